@@ -1,0 +1,19 @@
+#pragma once
+
+#include "llmcore/prompttemplate.h"
+
+namespace Tesselo::Templates {
+
+// Wraps every message in ChatML turn markers.
+class ChatML : public LLMCore::PromptTemplate
+{
+public:
+    LLMCore::TemplateType type() const override;
+    QString name() const override;
+    QString promptTemplate() const override;
+    QStringList stopWords() const override;
+    void prepareRequest(QJsonObject &request, const LLMCore::ContextData &context) const override;
+    QString description() const override;
+};
+
+} // namespace Tesselo::Templates
