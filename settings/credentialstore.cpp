@@ -1,0 +1,258 @@
+#include "credentialstore.h"
+
+#include "plugin/logger.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+namespace Tesselo::Settings {
+
+namespace {
+
+void logFailure(const QString &message)
+{
+    // The logger is silent unless logging is on; a store that cannot be reached must still be
+    // diagnosable, so it also goes to the Qt warning channel. Neither ever carries a value.
+    Logger::instance().log(message, true);
+    qWarning("Tesselo: %s", qPrintable(message));
+}
+
+QString describe(QKeychain::Job *job)
+{
+    const QString text = job->errorString();
+    return text.isEmpty() ? QStringLiteral("error %1").arg(int(job->error())) : text;
+}
+
+} // namespace
+
+CredentialStore::CredentialStore()
+{
+    if (auto app = QCoreApplication::instance()) {
+        // Async writes still in flight when the IDE quits would otherwise be dropped.
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { waitForPendingWrites(); });
+    }
+}
+
+CredentialStore &CredentialStore::instance()
+{
+    static CredentialStore store;
+    store.ensureLoaded();
+    return store;
+}
+
+QString CredentialStore::serviceName()
+{
+    return QStringLiteral("Tesselo");
+}
+
+QStringList CredentialStore::secretKeys()
+{
+    return {QStringLiteral("Tesselo.openRouterApiKey"),
+            QStringLiteral("Tesselo.openAiCompatApiKey"),
+            QStringLiteral("Tesselo.claudeApiKey"),
+            QStringLiteral("Tesselo.apiKey"),
+            QStringLiteral("Tesselo.chatApiKey")};
+}
+
+void CredentialStore::ensureLoaded()
+{
+    // A call from inside the running read's event loop returns at once instead of nesting.
+    if (m_loaded || m_loading)
+        return;
+    m_loading = true;
+    const auto results = readFromStore(secretKeys(), defaultTimeoutMs);
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        // A write made while the read was running is newer than what the read found.
+        if (it->status == Status::Found && !m_values.contains(it.key()))
+            m_values.insert(it.key(), it->value);
+    }
+    m_loading = false;
+    m_loaded = true;
+    emit loaded();
+}
+
+QString CredentialStore::value(const QString &key)
+{
+    ensureLoaded();
+    if (m_values.contains(key))
+        return m_values.value(key);
+    if (!m_loaded || secretKeys().contains(key))
+        return {};
+    const ReadResult result = readFromStore({key}, defaultTimeoutMs).value(key);
+    if (result.status == Status::Found) {
+        m_values.insert(key, result.value);
+        return result.value;
+    }
+    return {};
+}
+
+QHash<QString, CredentialStore::ReadResult> CredentialStore::readFromStore(const QStringList &keys,
+                                                                           int timeoutMs)
+{
+    QHash<QString, ReadResult> results;
+    if (keys.isEmpty())
+        return results;
+    for (const QString &key : keys)
+        results.insert(key, ReadResult{Status::Failed, {}});
+
+    if (!QCoreApplication::instance()) {
+        logFailure(QStringLiteral("Credential store not read: no application event loop"));
+        return results;
+    }
+
+    // The loop and the guard die with this call; a job that answers after the bound has passed
+    // then finds no receiver and only deletes itself.
+    QEventLoop loop;
+    QObject guard;
+    int pending = keys.size();
+    QStringList failures;
+
+    for (const QString &key : keys) {
+        auto job = new QKeychain::ReadPasswordJob(serviceName());
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        job->setKey(key);
+        QObject::connect(job, &QKeychain::Job::finished, &guard, [&, key](QKeychain::Job *done) {
+            auto readJob = static_cast<QKeychain::ReadPasswordJob *>(done);
+            ReadResult &result = results[key];
+            switch (readJob->error()) {
+            case QKeychain::NoError:
+                result = ReadResult{Status::Found, readJob->textData()};
+                break;
+            case QKeychain::EntryNotFound:
+                result = ReadResult{Status::NotFound, {}};
+                break;
+            default:
+                failures << QStringLiteral("\"%1\": %2").arg(key, describe(readJob));
+                break;
+            }
+            if (--pending == 0)
+                loop.quit();
+        });
+        job->start();
+    }
+
+    QTimer::singleShot(timeoutMs, &guard, [&loop] { loop.quit(); });
+    if (pending > 0)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (pending > 0) {
+        QStringList unanswered;
+        for (const QString &key : keys) {
+            if (results.value(key).status == Status::Failed)
+                unanswered << key;
+        }
+        failures << QStringLiteral("no answer within %1 ms for %2")
+                        .arg(timeoutMs)
+                        .arg(unanswered.join(QStringLiteral(", ")));
+    }
+    if (!failures.isEmpty()) {
+        logFailure(QStringLiteral("Credential store could not be read, the API keys concerned "
+                                  "are empty: %1")
+                       .arg(failures.join(QStringLiteral("; "))));
+    }
+    return results;
+}
+
+void CredentialStore::setValue(const QString &key, const QString &value)
+{
+    m_values.insert(key, value);
+    if (m_writing.contains(key)) {
+        m_queued.insert(key, value);
+        return;
+    }
+    startWrite(key, value);
+}
+
+void CredentialStore::startWrite(const QString &key, const QString &value)
+{
+    if (!QCoreApplication::instance()) {
+        logFailure(QStringLiteral("Credential store not written for \"%1\": no application "
+                                  "event loop")
+                       .arg(key));
+        emit writeFinished(key, false);
+        return;
+    }
+
+    QKeychain::Job *job = nullptr;
+    if (value.isEmpty()) {
+        job = new QKeychain::DeletePasswordJob(serviceName());
+    } else {
+        auto writeJob = new QKeychain::WritePasswordJob(serviceName());
+        writeJob->setTextData(value);
+        job = writeJob;
+    }
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    m_writing.insert(key);
+    const bool removing = value.isEmpty();
+    connect(job, &QKeychain::Job::finished, this, [this, key, removing](QKeychain::Job *done) {
+        const bool ok = done->error() == QKeychain::NoError
+                        || (removing && done->error() == QKeychain::EntryNotFound);
+        if (!ok) {
+            logFailure(QStringLiteral("Credential store could not %1 \"%2\": %3")
+                           .arg(removing ? QStringLiteral("remove") : QStringLiteral("store"),
+                                key,
+                                describe(done)));
+        }
+        m_writing.remove(key);
+        if (m_queued.contains(key)) {
+            const QString next = m_queued.take(key);
+            startWrite(key, next);
+        }
+        emit writeFinished(key, ok);
+    });
+    job->start();
+}
+
+bool CredentialStore::setValueAndWait(const QString &key, const QString &value)
+{
+    bool success = false;
+    bool answered = false;
+    QEventLoop loop;
+    QObject guard;
+    connect(this, &CredentialStore::writeFinished, &guard, [&](const QString &done, bool ok) {
+        // Only the answer to this value counts, not one to an earlier write of the same key.
+        if (done == key && !m_writing.contains(key)) {
+            success = ok;
+            answered = true;
+            loop.quit();
+        }
+    });
+    setValue(key, value);
+    if (!answered) {
+        QTimer::singleShot(defaultTimeoutMs, &guard, [&loop] { loop.quit(); });
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!answered) {
+        logFailure(QStringLiteral("Credential store gave no answer within %1 ms when storing "
+                                  "\"%2\"")
+                       .arg(defaultTimeoutMs)
+                       .arg(key));
+    }
+    return success;
+}
+
+bool CredentialStore::waitForPendingWrites()
+{
+    if (m_writing.isEmpty())
+        return true;
+    if (!QCoreApplication::instance())
+        return false;
+    QEventLoop loop;
+    QObject guard;
+    connect(this, &CredentialStore::writeFinished, &guard, [&] {
+        if (m_writing.isEmpty())
+            loop.quit();
+    });
+    QTimer::singleShot(defaultTimeoutMs, &guard, [&loop] { loop.quit(); });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return m_writing.isEmpty();
+}
+
+} // namespace Tesselo::Settings

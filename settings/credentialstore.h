@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace Tesselo::Settings {
+
+// The API keys live in the desktop's credential store (Secret Service through QtKeychain),
+// never in the settings file. Entries are filed under the service "Tesselo" with the setting key
+// as entry name.
+//
+// Reads block, but only for a short bound: a store that cannot be reached or does not answer in
+// time reads as empty and the failure is logged. All keys the plug-in knows are read in one
+// batch on first use, before any settings container is built, so that the nested event loop of
+// that read never runs inside a container's construction. Writes are asynchronous and keep
+// their order; the last value written for a key wins.
+//
+// No message written here ever contains a key's value.
+class CredentialStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Status { Found, NotFound, Failed };
+
+    struct ReadResult
+    {
+        Status status = Status::NotFound;
+        QString value;
+    };
+
+    static CredentialStore &instance();
+
+    static QString serviceName();
+    // Every setting key whose value is a secret.
+    static QStringList secretKeys();
+
+    // The value read at start-up, or written since. Keys outside secretKeys() are read from the
+    // store on first request. Empty while the start-up read is still running (only a call made
+    // from inside that read's event loop can see this; loaded() follows).
+    QString value(const QString &key);
+    bool isLoaded() const { return m_loaded; }
+
+    // Stores the value asynchronously; an empty value removes the entry.
+    void setValue(const QString &key, const QString &value);
+    // Stores the value and waits (bounded) for the store's answer.
+    bool setValueAndWait(const QString &key, const QString &value);
+    // Waits (bounded) until every write started so far has been answered.
+    bool waitForPendingWrites();
+
+    // Reads straight from the store, bypassing what this object remembers.
+    static QHash<QString, ReadResult> readFromStore(const QStringList &keys, int timeoutMs);
+
+    static constexpr int defaultTimeoutMs = 2500;
+
+signals:
+    void loaded();
+    void writeFinished(const QString &key, bool success);
+
+private:
+    CredentialStore();
+
+    void ensureLoaded();
+    void startWrite(const QString &key, const QString &value);
+
+    QHash<QString, QString> m_values;
+    bool m_loaded = false;
+    bool m_loading = false;
+
+    // Writes in flight per key, and the value to write once the running write has finished.
+    QSet<QString> m_writing;
+    QHash<QString, QString> m_queued;
+};
+
+} // namespace Tesselo::Settings
