@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonObject>
+
+#include <functional>
+
+QT_BEGIN_NAMESPACE
+class QIODevice;
+QT_END_NAMESPACE
+
+namespace Tesselo::LLMCore {
+
+// Reads the JSON objects of a model server's reply as they arrive, for line streams
+// (newline-delimited JSON, server-sent events) and for replies that are one JSON document,
+// possibly spread over several lines.
+//
+// Providers are shared by every request in flight, so nothing is kept here between calls: bytes
+// that cannot be used yet (an incomplete last line, a document still arriving) are left unread in
+// the reply itself and read on the next call. Call it on every readyRead and once more after the
+// reply finished if bytes remain; the same bytes split anywhere then give the same objects in the
+// same order.
+class StreamLineReader
+{
+public:
+    // Returns the JSON text a line carries, or an empty view for a line without one (blank lines,
+    // comments, event names, end markers). The line comes without its line terminator.
+    using PayloadOf = std::function<QByteArrayView(QByteArrayView line)>;
+    using ObjectHandler = std::function<void(const QJsonObject &object)>;
+    // A line whose payload is not a JSON object.
+    using UnreadableHandler = std::function<void(QByteArrayView line)>;
+
+    static void read(QIODevice *reply,
+                     bool replyFinished,
+                     const PayloadOf &payloadOf,
+                     const ObjectHandler &onObject,
+                     const UnreadableHandler &onUnreadable);
+
+    // The line without a trailing "\n" or "\r\n".
+    static QByteArrayView chopLineEnd(QByteArrayView line);
+};
+
+} // namespace Tesselo::LLMCore

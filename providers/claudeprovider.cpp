@@ -1,0 +1,201 @@
+#include "claudeprovider.h"
+
+#include "modellistrequest.h"
+#include "settingsreader.h"
+
+#include "llmcore/streamlinereader.h"
+#include "llmcore/validationutils.h"
+#include "plugin/logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+namespace Tesselo::Providers {
+
+namespace {
+constexpr char apiVersion[] = "2023-06-01";
+}
+
+QString ClaudeProvider::name() const
+{
+    return QStringLiteral("Claude");
+}
+
+QString ClaudeProvider::url() const
+{
+    return QStringLiteral("https://api.anthropic.com");
+}
+
+QString ClaudeProvider::completionEndpoint() const
+{
+    return QStringLiteral("/v1/messages");
+}
+
+QString ClaudeProvider::chatEndpoint() const
+{
+    return QStringLiteral("/v1/messages");
+}
+
+bool ClaudeProvider::supportsModelListing() const
+{
+    return true;
+}
+
+void ClaudeProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
+{
+    QJsonArray messages;
+    if (request.contains(QLatin1String("messages"))) {
+        const QJsonArray original = request.value(QLatin1String("messages")).toArray();
+        for (const QJsonValue &element : original) {
+            const QJsonObject message = element.toObject();
+            if (message.value(QLatin1String("role")).toString() == QLatin1String("system"))
+                request.insert(QLatin1String("system"), message.value(QLatin1String("content")));
+            else
+                messages.append(element);
+        }
+    } else {
+        if (request.contains(QLatin1String("system")))
+            request.insert(QLatin1String("system"),
+                           request.value(QLatin1String("system")).toString());
+        if (request.contains(QLatin1String("prompt"))) {
+            const QString prompt = request.take(QLatin1String("prompt")).toString();
+            messages.append(QJsonObject{{"role", "user"}, {"content", prompt}});
+        }
+    }
+    if (!messages.isEmpty())
+        request.insert(QLatin1String("messages"), messages);
+
+    const SamplingParameters parameters = SettingsReader::samplingParameters(type);
+    request.insert(QLatin1String("max_tokens"), parameters.maxTokens);
+    request.insert(QLatin1String("temperature"), parameters.temperature);
+    if (parameters.topP)
+        request.insert(QLatin1String("top_p"), *parameters.topP);
+    if (parameters.topK)
+        request.insert(QLatin1String("top_k"), *parameters.topK);
+    request.insert(QLatin1String("stream"), true);
+}
+
+bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedResponse)
+{
+    if (!reply)
+        return false;
+
+    bool isComplete = false;
+    QString text;
+
+    const auto payloadOf = [](QByteArrayView line) -> QByteArrayView {
+        line = line.trimmed();
+        if (line.startsWith("data:")) {
+            line = line.sliced(5);
+            return line.startsWith(' ') ? line.sliced(1) : line;
+        }
+        // A bare object is a reply without streaming (or the first line of one).
+        if (line.startsWith('{'))
+            return line;
+        return {};
+    };
+    const auto onObject = [&](const QJsonObject &object) {
+        const QString type = object.value(QLatin1String("type")).toString();
+        if (type == QLatin1String("content_block_delta")) {
+            const QJsonObject delta = object.value(QLatin1String("delta")).toObject();
+            if (delta.value(QLatin1String("type")).toString() == QLatin1String("text_delta"))
+                text += delta.value(QLatin1String("text")).toString();
+        } else if (type == QLatin1String("message_delta")) {
+            if (object.value(QLatin1String("delta"))
+                    .toObject()
+                    .contains(QLatin1String("stop_reason")))
+                isComplete = true;
+        } else if (type == QLatin1String("message")) {
+            // The whole reply in one document, as the server sends it without streaming.
+            const QJsonArray blocks = object.value(QLatin1String("content")).toArray();
+            for (const QJsonValue &block : blocks) {
+                const QJsonObject blockObject = block.toObject();
+                if (blockObject.value(QLatin1String("type")).toString() == QLatin1String("text"))
+                    text += blockObject.value(QLatin1String("text")).toString();
+            }
+            if (object.contains(QLatin1String("stop_reason")))
+                isComplete = true;
+        } else if (type == QLatin1String("error")) {
+            Logger::instance().log(
+                QStringLiteral("Error in Claude response: ")
+                + object.value(QLatin1String("error")).toObject().value("message").toString());
+        }
+    };
+    const auto onUnreadable = [](QByteArrayView) {
+    };
+
+    LLMCore::StreamLineReader::read(reply, reply->isFinished(), payloadOf, onObject, onUnreadable);
+    if (!text.isEmpty())
+        accumulatedResponse += text;
+    return isComplete;
+}
+
+QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)
+{
+    QUrl url(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models")));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("limit"), QStringLiteral("1000"));
+    url.setQuery(query);
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("anthropic-version", apiVersion);
+    const QString key = apiKey();
+    if (!key.isEmpty())
+        request.setRawHeader("x-api-key", key.toUtf8());
+    // The key must never be replayed to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+
+    const auto body
+        = ModelListRequest::fetch(request, QStringLiteral("Error fetching Claude models: %1"));
+    if (!body)
+        return {};
+
+    QStringList models;
+    const QJsonObject object = QJsonDocument::fromJson(*body).object();
+    if (object.contains(QLatin1String("data"))) {
+        const QJsonArray entries = object.value(QLatin1String("data")).toArray();
+        for (const QJsonValue &entry : entries) {
+            const QJsonObject model = entry.toObject();
+            if (model.contains(QLatin1String("id")))
+                models.append(model.value(QLatin1String("id")).toString());
+        }
+    }
+    return models;
+}
+
+QStringList ClaudeProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)
+{
+    const QJsonObject table{{"model", {}},
+                            {"system", {}},
+                            {"messages", QJsonArray{QJsonObject{{"role", {}}, {"content", {}}}}},
+                            {"temperature", {}},
+                            {"max_tokens", {}},
+                            {"anthropic-version", {}},
+                            {"top_p", {}},
+                            {"top_k", {}},
+                            {"stop", QJsonArray{}},
+                            {"stream", {}}};
+    return LLMCore::ValidationUtils::validateRequestFields(request, table);
+}
+
+QString ClaudeProvider::apiKey() const
+{
+    return SettingsReader::claudeApiKey();
+}
+
+void ClaudeProvider::prepareNetworkRequest(QNetworkRequest &networkRequest) const
+{
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    const QString key = apiKey();
+    if (!key.isEmpty()) {
+        networkRequest.setRawHeader("x-api-key", key.toUtf8());
+        networkRequest.setRawHeader("anthropic-version", apiVersion);
+    }
+}
+
+} // namespace Tesselo::Providers

@@ -1,0 +1,80 @@
+#include "lmstudioprovider.h"
+
+#include "modellistrequest.h"
+#include "openaistyle.h"
+
+#include "llmcore/validationutils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+
+namespace Tesselo::Providers {
+
+QString LMStudioProvider::name() const
+{
+    return QStringLiteral("LM Studio");
+}
+
+QString LMStudioProvider::url() const
+{
+    return QStringLiteral("http://localhost:1234");
+}
+
+QString LMStudioProvider::completionEndpoint() const
+{
+    return QStringLiteral("/v1/chat/completions");
+}
+
+QString LMStudioProvider::chatEndpoint() const
+{
+    return QStringLiteral("/v1/chat/completions");
+}
+
+bool LMStudioProvider::supportsModelListing() const
+{
+    return true;
+}
+
+void LMStudioProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
+{
+    OpenAIStyle::prepareRequest(request, type);
+}
+
+bool LMStudioProvider::handleResponse(QNetworkReply *reply, QString &accumulatedResponse)
+{
+    return OpenAIStyle::handleResponse(
+        reply, accumulatedResponse, {QStringLiteral("Error in LMStudioProvider response: ")});
+}
+
+QStringList LMStudioProvider::getInstalledModels(const QString &baseUrl)
+{
+    QNetworkRequest request(
+        QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models"))));
+    const auto body = ModelListRequest::fetch(request, QStringLiteral("Error fetching models: %1"));
+    if (!body)
+        return {};
+
+    QStringList models;
+    const QJsonArray entries = QJsonDocument::fromJson(*body).object().value("data").toArray();
+    for (const QJsonValue &entry : entries)
+        models.append(entry.toObject().value(QLatin1String("id")).toString());
+    return models;
+}
+
+QStringList LMStudioProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)
+{
+    return LLMCore::ValidationUtils::validateRequestFields(request, OpenAIStyle::validationTable());
+}
+
+QString LMStudioProvider::apiKey() const
+{
+    return {};
+}
+
+void LMStudioProvider::prepareNetworkRequest(QNetworkRequest &networkRequest) const
+{
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+}
+
+} // namespace Tesselo::Providers

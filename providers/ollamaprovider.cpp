@@ -1,0 +1,146 @@
+#include "ollamaprovider.h"
+
+#include "modellistrequest.h"
+#include "settingsreader.h"
+
+#include "llmcore/ollamamessage.h"
+#include "llmcore/streamlinereader.h"
+#include "llmcore/validationutils.h"
+#include "plugin/logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace Tesselo::Providers {
+
+QString OllamaProvider::name() const
+{
+    return QStringLiteral("Ollama");
+}
+
+QString OllamaProvider::url() const
+{
+    return QStringLiteral("http://localhost:11434");
+}
+
+QString OllamaProvider::completionEndpoint() const
+{
+    return QStringLiteral("/api/generate");
+}
+
+QString OllamaProvider::chatEndpoint() const
+{
+    return QStringLiteral("/api/chat");
+}
+
+bool OllamaProvider::supportsModelListing() const
+{
+    return true;
+}
+
+void OllamaProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
+{
+    const SamplingParameters parameters = SettingsReader::samplingParameters(type);
+
+    QJsonObject options;
+    options.insert(QLatin1String("num_predict"), parameters.maxTokens);
+    options.insert(QLatin1String("temperature"), parameters.temperature);
+    if (request.contains(QLatin1String("stop")))
+        options.insert(QLatin1String("stop"), request.take(QLatin1String("stop")));
+    if (parameters.topP)
+        options.insert(QLatin1String("top_p"), *parameters.topP);
+    if (parameters.topK)
+        options.insert(QLatin1String("top_k"), *parameters.topK);
+    if (parameters.frequencyPenalty)
+        options.insert(QLatin1String("frequency_penalty"), *parameters.frequencyPenalty);
+    if (parameters.presencePenalty)
+        options.insert(QLatin1String("presence_penalty"), *parameters.presencePenalty);
+
+    request.insert(QLatin1String("options"), options);
+    request.insert(QLatin1String("keep_alive"), parameters.ollamaLivetime);
+}
+
+bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedResponse)
+{
+    if (!reply)
+        return false;
+
+    const auto kind = reply->url().path(QUrl::FullyDecoded) == completionEndpoint()
+                          ? LLMCore::OllamaMessage::Type::Generate
+                          : LLMCore::OllamaMessage::Type::Chat;
+    bool isDone = false;
+
+    const auto payloadOf = [](QByteArrayView line) {
+        return line.trimmed().isEmpty() ? QByteArrayView() : line;
+    };
+    const auto onObject = [&](const QJsonObject &object) {
+        const auto message = LLMCore::OllamaMessage::fromJsonObject(object, kind);
+        if (message.hasError()) {
+            Logger::instance().log(QStringLiteral("Error in Ollama response: ") + message.error);
+            return;
+        }
+        accumulatedResponse += message.getContent();
+        isDone = isDone || message.done;
+    };
+    const auto onUnreadable = [](QByteArrayView) {
+        Logger::instance().log(QStringLiteral("Error in Ollama response: Invalid JSON response"));
+    };
+
+    LLMCore::StreamLineReader::read(reply, reply->isFinished(), payloadOf, onObject, onUnreadable);
+    return isDone;
+}
+
+QStringList OllamaProvider::getInstalledModels(const QString &baseUrl)
+{
+    QNetworkRequest request(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/api/tags"))));
+    const auto body = ModelListRequest::fetch(request, QStringLiteral("Error fetching models: %1"));
+    if (!body)
+        return {};
+
+    QStringList models;
+    const QJsonArray entries = QJsonDocument::fromJson(*body).object().value("models").toArray();
+    for (const QJsonValue &entry : entries)
+        models.append(entry.toObject().value(QLatin1String("name")).toString());
+    return models;
+}
+
+QStringList OllamaProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType type)
+{
+    const QJsonObject options{{"temperature", {}},
+                              {"stop", {}},
+                              {"top_p", {}},
+                              {"top_k", {}},
+                              {"num_predict", {}},
+                              {"frequency_penalty", {}},
+                              {"presence_penalty", {}}};
+    const QJsonObject fimTable{{"keep_alive", {}},
+                               {"model", {}},
+                               {"stream", {}},
+                               {"prompt", {}},
+                               {"suffix", {}},
+                               {"system", {}},
+                               {"options", options}};
+    const QJsonObject chatTable{
+        {"keep_alive", {}},
+        {"model", {}},
+        {"stream", {}},
+        {"messages", QJsonArray{QJsonObject{{"role", {}}, {"content", {}}}}},
+        {"options", options}};
+
+    return LLMCore::ValidationUtils::validateRequestFields(
+        request, type == LLMCore::TemplateType::Fim ? fimTable : chatTable);
+}
+
+QString OllamaProvider::apiKey() const
+{
+    return {};
+}
+
+void OllamaProvider::prepareNetworkRequest(QNetworkRequest &networkRequest) const
+{
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+}
+
+} // namespace Tesselo::Providers

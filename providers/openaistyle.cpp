@@ -1,0 +1,91 @@
+#include "openaistyle.h"
+
+#include "settingsreader.h"
+
+#include "llmcore/openaimessage.h"
+#include "llmcore/streamlinereader.h"
+#include "plugin/logger.h"
+
+#include <QJsonArray>
+#include <QNetworkReply>
+
+namespace Tesselo::Providers {
+
+void OpenAIStyle::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
+{
+    QJsonArray messages;
+    if (request.contains(QLatin1String("system"))) {
+        const QString system = request.take(QLatin1String("system")).toString();
+        messages.append(QJsonObject{{"role", "system"}, {"content", system}});
+    }
+    if (request.contains(QLatin1String("prompt"))) {
+        const QString prompt = request.take(QLatin1String("prompt")).toString();
+        messages.append(QJsonObject{{"role", "user"}, {"content", prompt}});
+    }
+    if (!messages.isEmpty())
+        request.insert(QLatin1String("messages"), messages);
+
+    const SamplingParameters parameters = SettingsReader::samplingParameters(type);
+    request.insert(QLatin1String("max_tokens"), parameters.maxTokens);
+    request.insert(QLatin1String("temperature"), parameters.temperature);
+    if (parameters.topP)
+        request.insert(QLatin1String("top_p"), *parameters.topP);
+    if (parameters.topK)
+        request.insert(QLatin1String("top_k"), *parameters.topK);
+    if (parameters.frequencyPenalty)
+        request.insert(QLatin1String("frequency_penalty"), *parameters.frequencyPenalty);
+    if (parameters.presencePenalty)
+        request.insert(QLatin1String("presence_penalty"), *parameters.presencePenalty);
+}
+
+QJsonObject OpenAIStyle::validationTable()
+{
+    const QJsonArray messages{QJsonObject{{"role", {}}, {"content", {}}}};
+    return QJsonObject{{"model", {}},
+                       {"messages", messages},
+                       {"temperature", {}},
+                       {"max_tokens", {}},
+                       {"top_p", {}},
+                       {"top_k", {}},
+                       {"frequency_penalty", {}},
+                       {"presence_penalty", {}},
+                       {"stop", QJsonArray{}},
+                       {"stream", {}}};
+}
+
+bool OpenAIStyle::handleResponse(QNetworkReply *reply,
+                                 QString &accumulatedResponse,
+                                 const StreamOptions &options)
+{
+    bool isDone = false;
+    const auto payloadOf = [&options](QByteArrayView line) -> QByteArrayView {
+        if (line.trimmed().isEmpty() || line == QByteArrayView("data: [DONE]"))
+            return {};
+        if (options.skipProcessingComments
+            && QByteArrayView(line).indexOf(QByteArrayView("OPENROUTER PROCESSING")) >= 0)
+            return {};
+        if (line.startsWith("data:")) {
+            line = line.sliced(5);
+            if (line.startsWith(' '))
+                line = line.sliced(1);
+        }
+        return line;
+    };
+    const auto onObject = [&](const QJsonObject &object) {
+        const LLMCore::OpenAIMessage message = LLMCore::OpenAIMessage::fromJson(object);
+        if (message.hasError()) {
+            Logger::instance().log(options.errorPrefix + message.error);
+            return;
+        }
+        accumulatedResponse += message.getContent();
+        isDone = isDone || message.isDone();
+    };
+    // Event names, comments and broken lines carry no text; they are skipped without a word.
+    const auto onUnreadable = [](QByteArrayView) {
+    };
+
+    LLMCore::StreamLineReader::read(reply, reply->isFinished(), payloadOf, onObject, onUnreadable);
+    return isDone;
+}
+
+} // namespace Tesselo::Providers

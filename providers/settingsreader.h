@@ -1,0 +1,35 @@
+#pragma once
+
+#include "llmcore/llmtypes.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Tesselo::Providers {
+
+// The request parameters a provider sends, read from the completion or the chat settings at the
+// moment of the call. Optional values are set only while their "use" switch is on.
+struct SamplingParameters
+{
+    qint64 maxTokens = 0;
+    double temperature = 0.0;
+    std::optional<double> topP;
+    std::optional<qint64> topK;
+    std::optional<double> frequencyPenalty;
+    std::optional<double> presencePenalty;
+    QString ollamaLivetime;
+};
+
+// The one place where the providers meet the settings containers.
+class SettingsReader
+{
+public:
+    static SamplingParameters samplingParameters(LLMCore::RequestType type);
+
+    static QString openRouterApiKey();
+    static QString openAiCompatApiKey();
+    static QString claudeApiKey();
+};
+
+} // namespace Tesselo::Providers
