@@ -44,8 +44,16 @@ bool MessageManager::logToStderr()
     return instance()->m_logToStderr;
 }
 
+QStringList MessageManager::history()
+{
+    return instance()->m_history;
+}
+
 void MessageManager::write(const QStringList &lines, bool flash)
 {
+    m_history.append(lines);
+    if (m_history.size() > maxHistory())
+        m_history.remove(0, m_history.size() - maxHistory());
     if (m_logToStderr) {
         for (const QString &line : lines)
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

@@ -23,6 +23,10 @@ public:
     static void setLogToStderr(bool enabled);
     static bool logToStderr();
 
+    // Every line written so far (the newest maxHistory()), so a pane made later shows them.
+    static QStringList history();
+    static int maxHistory() { return 10000; }
+
 signals:
     // One emission per write call; a list write is one emission holding all its lines.
     void messagesWritten(const QStringList &lines, bool flash);
@@ -32,6 +36,7 @@ private:
     void write(const QStringList &lines, bool flash);
 
     bool m_logToStderr = false;
+    QStringList m_history;
 };
 
 } // namespace Core

@@ -1,0 +1,4 @@
+#pragma once
+
+// ActionBuilder lives with the action manager.
+#include "actionmanager.h"

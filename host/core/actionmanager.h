@@ -1,0 +1,205 @@
+#pragma once
+
+#include "context.h"
+
+#include <utils/id.h>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+QT_BEGIN_NAMESPACE
+class QMenu;
+class QMenuBar;
+class QWidget;
+QT_END_NAMESPACE
+
+namespace Core {
+
+class ActionManager;
+
+namespace Internal {
+class MainWindow;
+}
+
+// A user-visible command with an id and shortcuts. Its action() is what menus and the
+// main window's shortcut map hold; triggering it triggers the action registered for the id.
+// The registered action's text, icon, tool tip and enabled state are mirrored.
+class Command : public QObject
+{
+    Q_OBJECT
+
+public:
+    Utils::Id id() const { return m_id; }
+    QAction *action() const { return m_action; }
+    // The action last registered for this id (the one plug-ins connect to), if still alive.
+    QAction *actionForContext() const;
+    Context context() const { return m_context; }
+
+    void setDefaultKeySequence(const QKeySequence &key);
+    void setDefaultKeySequences(const QList<QKeySequence> &keys);
+    QList<QKeySequence> defaultKeySequences() const { return m_defaultKeys; }
+    void setKeySequences(const QList<QKeySequence> &keys);
+    QKeySequence keySequence() const;
+    QList<QKeySequence> keySequences() const;
+
+    void setDescription(const QString &text) { m_description = text; }
+    QString description() const;
+
+    bool isActive() const;
+
+signals:
+    void keySequenceChanged();
+    void activeStateChanged();
+
+private:
+    friend class ActionManager;
+    Command(Utils::Id id, QObject *parent);
+    void setCurrentAction(QAction *action);
+    void updateFromCurrent();
+
+    Utils::Id m_id;
+    Context m_context;
+    QAction *m_action = nullptr;
+    QList<QPointer<QAction>> m_registered;
+    QList<QKeySequence> m_defaultKeys;
+    QString m_description;
+    QMetaObject::Connection m_changedConnection;
+};
+
+// A menu (or the menu bar) that commands and other menus are added to, by id.
+class ActionContainer : public QObject
+{
+    Q_OBJECT
+
+public:
+    Utils::Id id() const { return m_id; }
+    QMenu *menu() const;
+    QMenuBar *menuBar() const;
+
+    void addAction(Command *command);
+    void addSeparator();
+    void addMenu(ActionContainer *menu);
+    // Inserts menu before the menu 'before' (appends when before is not in this container).
+    void addMenu(ActionContainer *before, ActionContainer *menu);
+    void clear();
+
+private:
+    friend class ActionManager;
+    ActionContainer(Utils::Id id, QMenu *menu, QMenuBar *menuBar, QObject *parent);
+    QAction *insertionPoint(ActionContainer *before) const;
+
+    Utils::Id m_id;
+    QPointer<QMenu> m_menu;
+    QPointer<QMenuBar> m_menuBar;
+};
+
+// Registry of commands and menus. It lives with the main window; its functions are static.
+class ActionManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ActionManager *instance();
+
+    static Command *registerAction(QAction *action, Utils::Id id, const Context &context = {});
+    static void unregisterAction(QAction *action, Utils::Id id);
+    static Command *command(Utils::Id id);
+    static QList<Command *> commands();
+
+    // A new, empty menu; give it a title with menu()->setTitle() and add it to a container
+    // (the menu bar: actionContainer(Constants::MENU_BAR)).
+    static ActionContainer *createMenu(Utils::Id id);
+    static ActionContainer *actionContainer(Utils::Id id);
+
+signals:
+    void commandListChanged();
+    void commandAdded(Utils::Id id);
+
+private:
+    friend class Internal::MainWindow;
+    explicit ActionManager(QWidget *shortcutWindow, QMenuBar *menuBar);
+    ~ActionManager() override;
+
+    QPointer<QWidget> m_shortcutWindow;
+    QList<Command *> m_commands;
+    QList<ActionContainer *> m_containers;
+};
+
+// Builds an action owned by contextActionParent, registers it as the command actionId and
+// sets it up, in one expression:
+//     ActionBuilder(this, "My.Action").setText(tr("Do It")).addOnTriggered(this, &X::doIt);
+// The command is registered when first needed, at the latest when the builder is destroyed.
+class ActionBuilder
+{
+public:
+    ActionBuilder(QObject *contextActionParent, Utils::Id actionId);
+    ~ActionBuilder();
+    ActionBuilder(const ActionBuilder &) = delete;
+    ActionBuilder &operator=(const ActionBuilder &) = delete;
+
+    ActionBuilder &setText(const QString &text);
+    ActionBuilder &setIconText(const QString &text);
+    ActionBuilder &setToolTip(const QString &toolTip);
+    ActionBuilder &setCommandDescription(const QString &description);
+    ActionBuilder &setIcon(const QIcon &icon);
+    ActionBuilder &setIconVisibleInMenu(bool visible);
+    ActionBuilder &setDefaultKeySequence(const QKeySequence &key);
+    ActionBuilder &setDefaultKeySequences(const QList<QKeySequence> &keys);
+    ActionBuilder &setEnabled(bool enabled);
+    ActionBuilder &setVisible(bool visible);
+    ActionBuilder &setCheckable(bool checkable);
+    ActionBuilder &setChecked(bool checked);
+    ActionBuilder &setMenuRole(QAction::MenuRole role);
+    // Only takes effect before the command is registered.
+    ActionBuilder &setContext(Utils::Id id);
+    ActionBuilder &setContext(const Context &context);
+    ActionBuilder &addToContainer(Utils::Id containerId);
+
+    ActionBuilder &addOnTriggered(const std::function<void()> &function);
+    template<class T, typename F>
+    ActionBuilder &
+    addOnTriggered(T *guard, F &&function, Qt::ConnectionType type = Qt::AutoConnection)
+    {
+        QObject::connect(
+            contextAction(), &QAction::triggered, guard, std::forward<F>(function), type);
+        return *this;
+    }
+    template<class T, typename F>
+    ActionBuilder &
+    setOnTriggered(T *guard, F &&function, Qt::ConnectionType type = Qt::AutoConnection)
+    {
+        return addOnTriggered(guard, std::forward<F>(function), type);
+    }
+    ActionBuilder &setOnTriggered(const std::function<void()> &function)
+    {
+        return addOnTriggered(function);
+    }
+
+    ActionBuilder &bindContextAction(QAction **destination);
+    ActionBuilder &bindCommand(Command **destination);
+
+    QAction *contextAction() const { return m_contextAction; }
+    Command *command();
+    QAction *commandAction();
+
+private:
+    Command *ensureRegistered();
+
+    Utils::Id m_id;
+    Context m_context;
+    QPointer<QAction> m_contextAction;
+    Command *m_command = nullptr;
+    bool m_registered = false;
+    QList<QKeySequence> m_keys;
+    bool m_keysSet = false;
+    QString m_description;
+};
+
+} // namespace Core

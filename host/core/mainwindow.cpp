@@ -1,0 +1,218 @@
+#include "mainwindow.h"
+
+#include "actionmanager.h"
+#include "coreconstants.h"
+#include "icore.h"
+#include "messageoutputwindow.h"
+#include "outputpanearea.h"
+
+#include <extensionsystem/iplugin.h>
+#include <extensionsystem/pluginmanager.h>
+#include <utils/qtcassert.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace Core::Internal {
+
+namespace {
+const char geometryKey[] = "MainWindow/Geometry";
+const char splitterKey[] = "MainWindow/SplitterState";
+const char outputVisibleKey[] = "MainWindow/OutputPaneVisible";
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName("MainWindow");
+    setWindowTitle(tr("Tesselo Host"));
+    ICore::setMainWindow(this);
+    // The menu bar must be this window's before containers refer to it.
+    m_actionManager = new ActionManager(this, menuBar());
+
+    m_editorArea = new QStackedWidget;
+    m_editorArea->setObjectName("EditorArea");
+    auto placeholder = new QLabel(tr("No document is open."));
+    placeholder->setObjectName("EditorPlaceholder");
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setEnabled(false);
+    m_editorArea->addWidget(placeholder);
+
+    m_outputPaneArea = new OutputPaneArea;
+    m_generalMessages = new MessageOutputWindow;
+    m_outputPaneArea->addPane(
+        Constants::GENERAL_MESSAGES_PANE, tr("General Messages"), m_generalMessages);
+    connect(m_generalMessages, &MessageOutputWindow::flashRequested, m_outputPaneArea, [this] {
+        m_outputPaneArea->flashButton(Constants::GENERAL_MESSAGES_PANE);
+    });
+
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName("MainSplitter");
+    m_splitter->addWidget(m_editorArea);
+    m_splitter->addWidget(m_outputPaneArea);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setChildrenCollapsible(false);
+    setCentralWidget(m_splitter);
+
+    createMenus();
+    createStatusBar();
+    resize(1000, 700);
+    restoreWindowState();
+}
+
+MainWindow::~MainWindow()
+{
+    if (ICore::mainWindow() == this)
+        ICore::setMainWindow(nullptr);
+}
+
+void MainWindow::createMenus()
+{
+    ActionContainer *bar = ActionManager::actionContainer(Constants::MENU_BAR);
+    const struct
+    {
+        const char *id;
+        QString title;
+    } menus[] = {{Constants::M_FILE, tr("&File")},
+                 {Constants::M_TOOLS, tr("&Tools")},
+                 {Constants::M_WINDOW, tr("&Window")},
+                 {Constants::M_HELP, tr("&Help")}};
+    for (const auto &menu : menus) {
+        ActionContainer *container = ActionManager::createMenu(menu.id);
+        container->menu()->setTitle(menu.title);
+        bar->addMenu(container);
+    }
+
+    ActionBuilder(this, Constants::EXIT)
+        .setText(tr("E&xit"))
+        .setDefaultKeySequence(QKeySequence::Quit)
+        .setMenuRole(QAction::QuitRole)
+        .addToContainer(Constants::M_FILE)
+        .addOnTriggered(this, &QWidget::close);
+
+    ActionBuilder(this, Constants::OUTPUTPANE_GENERAL_MESSAGES)
+        .setText(tr("General Messages"))
+        .setToolTip(tr("Show the General Messages pane"))
+        .setDefaultKeySequence(QKeySequence(Qt::ALT | Qt::Key_6))
+        .addToContainer(Constants::M_WINDOW)
+        .addOnTriggered(this,
+                        [this] { m_outputPaneArea->showPane(Constants::GENERAL_MESSAGES_PANE); });
+
+    ActionBuilder(this, Constants::TOGGLE_OUTPUT_PANE)
+        .setText(tr("Show &Output Pane"))
+        .setCheckable(true)
+        .setChecked(true)
+        .setDefaultKeySequence(QKeySequence(Qt::ALT | Qt::Key_0))
+        .addToContainer(Constants::M_WINDOW)
+        .addOnTriggered(this, [this] {
+            if (m_outputPaneArea->isHidden()) {
+                const Utils::Id current = m_outputPaneArea->currentPane();
+                m_outputPaneArea->showPane(
+                    current.isValid() ? current : Utils::Id(Constants::GENERAL_MESSAGES_PANE));
+            } else {
+                m_outputPaneArea->hidePanes();
+            }
+        });
+    if (Command *toggle = ActionManager::command(Constants::TOGGLE_OUTPUT_PANE)) {
+        QAction *action = toggle->actionForContext();
+        connect(m_outputPaneArea, &OutputPaneArea::visibilityChanged, action, &QAction::setChecked);
+    }
+
+    ActionBuilder(this, Constants::ABOUT_HOST)
+        .setText(tr("&About Tesselo Host..."))
+        .setMenuRole(QAction::AboutRole)
+        .addToContainer(Constants::M_HELP)
+        .addOnTriggered(this, &MainWindow::showAbout);
+}
+
+void MainWindow::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName("StatusBar");
+    bar->addWidget(m_outputPaneArea->buttonBar());
+    for (QWidget *&slot : m_statusSlots) {
+        slot = new QWidget;
+        auto layout = new QHBoxLayout(slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        bar->addWidget(slot);
+    }
+}
+
+void MainWindow::addStatusBarWidget(QWidget *widget, int position)
+{
+    QTC_ASSERT(widget, return );
+    if (position >= 0 && position < 3)
+        m_statusSlots[position]->layout()->addWidget(widget);
+    else
+        statusBar()->addPermanentWidget(widget);
+    widget->show();
+}
+
+QString MainWindow::aboutText()
+{
+    QString text = tr("<h3>Tesselo Host %1</h3><p>A small IDE window that hosts plug-ins built "
+                      "for the platform version %1.</p>")
+                       .arg(ExtensionSystem::PluginManager::hostVersion());
+    QStringList rows;
+    for (const ExtensionSystem::PluginSpec *spec : ExtensionSystem::PluginManager::plugins()) {
+        if (spec->hasError())
+            continue;
+        rows << QString("<li>%1 %2 &mdash; %3<br><small>%4</small></li>")
+                    .arg(spec->name().toHtmlEscaped(),
+                         spec->version().toHtmlEscaped(),
+                         spec->vendor().toHtmlEscaped(),
+                         spec->filePath().toUserOutput().toHtmlEscaped());
+    }
+    if (rows.isEmpty())
+        text += tr("<p>No plug-ins are loaded.</p>");
+    else
+        text += tr("<p>Loaded plug-ins:</p><ul>%1</ul>").arg(rows.join(QString()));
+    return text;
+}
+
+void MainWindow::showAbout()
+{
+    QMessageBox::about(this, tr("About Tesselo Host"), aboutText());
+}
+
+void MainWindow::restoreWindowState()
+{
+    Utils::QtcSettings *settings = ICore::settings();
+    const QByteArray geometry = settings->value(geometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray splitter = settings->value(splitterKey).toByteArray();
+    if (!splitter.isEmpty())
+        m_splitter->restoreState(splitter);
+    if (!settings->value(outputVisibleKey, true).toBool())
+        m_outputPaneArea->hidePanes();
+}
+
+void MainWindow::saveWindowState()
+{
+    Utils::QtcSettings *settings = ICore::settings();
+    settings->setValue(geometryKey, saveGeometry());
+    settings->setValue(splitterKey, m_splitter->saveState());
+    settings->setValue(outputVisibleKey, !m_outputPaneArea->isHidden());
+    settings->sync();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    emit ICore::instance()->coreAboutToClose();
+    saveWindowState();
+    event->accept();
+}
+
+} // namespace Core::Internal

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMainWindow>
+
+QT_BEGIN_NAMESPACE
+class QSplitter;
+class QStackedWidget;
+QT_END_NAMESPACE
+
+namespace Core {
+
+class ActionManager;
+
+namespace Internal {
+
+class MessageOutputWindow;
+class OutputPaneArea;
+
+// The host's window: menu bar (File, Tools, Window, Help), the editor area, the output pane
+// area with General Messages below it, and the status bar. Creating it makes it the
+// ICore::mainWindow() and brings up the ActionManager; plug-ins are loaded after it exists.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Pages for editors; page 0 is the placeholder shown while no editor is open.
+    QStackedWidget *editorArea() const { return m_editorArea; }
+    OutputPaneArea *outputPaneArea() const { return m_outputPaneArea; }
+    MessageOutputWindow *generalMessages() const { return m_generalMessages; }
+
+    // position: 0 to 2 are the left-aligned slots in order, 3 is the right corner.
+    void addStatusBarWidget(QWidget *widget, int position);
+
+    static QString aboutText();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void createStatusBar();
+    void showAbout();
+    void restoreWindowState();
+    void saveWindowState();
+
+    ActionManager *m_actionManager = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QStackedWidget *m_editorArea = nullptr;
+    OutputPaneArea *m_outputPaneArea = nullptr;
+    MessageOutputWindow *m_generalMessages = nullptr;
+    QWidget *m_statusSlots[3] = {};
+};
+
+} // namespace Internal
+} // namespace Core

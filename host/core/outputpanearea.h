@@ -1,0 +1,71 @@
+#pragma once
+
+#include <utils/id.h>
+
+#include <QPointer>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+QT_END_NAMESPACE
+
+namespace Core::Internal {
+
+// The bottom area of the main window holding output panes (General Messages first), one at a
+// time, with a header, and a row of buttons (placed in the status bar) that open and close
+// them. A pane's button can flash to draw attention to new output.
+class OutputPaneArea : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OutputPaneArea(QWidget *parent = nullptr);
+
+    // Takes ownership of widget. The button shows the pane's number and title.
+    QToolButton *addPane(Utils::Id id, const QString &title, QWidget *widget);
+    QWidget *buttonBar() const { return m_buttonBar; }
+    QToolButton *button(Utils::Id id) const;
+    QWidget *pane(Utils::Id id) const;
+
+    void showPane(Utils::Id id);
+    void togglePane(Utils::Id id);
+    void hidePanes();
+    bool isPaneVisible(Utils::Id id) const;
+    Utils::Id currentPane() const;
+
+    // Highlights the pane's button: it blinks a few times and, while the pane is hidden, stays
+    // highlighted until the pane is opened.
+    void flashButton(Utils::Id id);
+    bool isFlashing(Utils::Id id) const;
+
+signals:
+    void visibilityChanged(bool visible);
+
+private:
+    struct Pane
+    {
+        Utils::Id id;
+        QString title;
+        QPointer<QWidget> widget;
+        QPointer<QToolButton> button;
+        int blinksLeft = 0;
+        bool flashing = false;
+    };
+
+    Pane *find(Utils::Id id);
+    const Pane *find(Utils::Id id) const;
+    void setButtonHighlighted(Pane &pane, bool on);
+    void blink();
+    void updateButtons();
+
+    QList<Pane> m_panes;
+    QLabel *m_title = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_buttonBar = nullptr;
+    QTimer *m_blinkTimer = nullptr;
+};
+
+} // namespace Core::Internal
