@@ -1,0 +1,133 @@
+#include "configurationmanager.h"
+
+#include "llmcore/prompttemplatemanager.h"
+#include "llmcore/providersmanager.h"
+#include "settings/buttonaspect.h"
+#include "settings/generalsettings.h"
+#include "settings/settingstr.h"
+
+#include <QTimer>
+
+namespace Tesselo {
+
+using Settings::Tr;
+
+ConfigurationManager &ConfigurationManager::instance()
+{
+    static ConfigurationManager theManager;
+    return theManager;
+}
+
+ConfigurationManager::ConfigurationManager()
+    : m_generalSettings(Settings::generalSettings())
+    , m_providersManager(*LLMCore::ProvidersManager::instance())
+    , m_templateManager(*LLMCore::PromptTemplateManager::instance())
+{}
+
+void ConfigurationManager::init()
+{
+    auto &s = m_generalSettings;
+    connect(
+        &s.ccSelectProvider, &ButtonAspect::clicked, this, &ConfigurationManager::selectProvider);
+    connect(
+        &s.caSelectProvider, &ButtonAspect::clicked, this, &ConfigurationManager::selectProvider);
+    connect(&s.ccSelectModel, &ButtonAspect::clicked, this, &ConfigurationManager::selectModel);
+    connect(&s.caSelectModel, &ButtonAspect::clicked, this, &ConfigurationManager::selectModel);
+    connect(
+        &s.ccSelectTemplate, &ButtonAspect::clicked, this, &ConfigurationManager::selectTemplate);
+    connect(
+        &s.caSelectTemplate, &ButtonAspect::clicked, this, &ConfigurationManager::selectTemplate);
+    connect(&s.ccSetUrl, &ButtonAspect::clicked, this, &ConfigurationManager::selectUrl);
+    connect(&s.caSetUrl, &ButtonAspect::clicked, this, &ConfigurationManager::selectUrl);
+}
+
+void ConfigurationManager::selectProvider()
+{
+    auto *button = qobject_cast<ButtonAspect *>(sender());
+    if (!button)
+        return;
+
+    const QStringList providers = m_providersManager.providersNames();
+    auto &target = button == &m_generalSettings.ccSelectProvider ? m_generalSettings.ccProvider
+                                                                 : m_generalSettings.caProvider;
+    // Opened once the click has been fully handled, not from inside the button's signal.
+    QTimer::singleShot(0, this, [this, providers, &target] {
+        m_generalSettings.showSelectionDialog(
+            providers, target, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
+    });
+}
+
+void ConfigurationManager::selectModel()
+{
+    auto *button = qobject_cast<ButtonAspect *>(sender());
+    if (!button)
+        return;
+
+    const bool isCodeCompletion = button == &m_generalSettings.ccSelectModel;
+    auto &s = m_generalSettings;
+    // Pending values, so a provider or URL just chosen or typed on the page counts before Apply.
+    const QString providerName
+        = isCodeCompletion ? s.ccProvider.volatileValue() : s.caProvider.volatileValue();
+    const QString url = isCodeCompletion ? s.ccUrl.volatileValue() : s.caUrl.volatileValue();
+    auto &target = isCodeCompletion ? s.ccModel : s.caModel;
+
+    LLMCore::Provider *provider = m_providersManager.getProviderByName(providerName);
+    if (!provider)
+        return;
+
+    if (!provider->supportsModelListing()) {
+        s.showModelsNotSupportedDialog(target);
+        return;
+    }
+
+    const QStringList models = provider->getInstalledModels(url);
+    if (models.isEmpty()) {
+        s.showModelsNotFoundDialog(target);
+        return;
+    }
+
+    QTimer::singleShot(0, this, [this, models, &target] {
+        m_generalSettings.showSelectionDialog(
+            models, target, Tr::tr("Select LLM Model"), Tr::tr("Models:"));
+    });
+}
+
+void ConfigurationManager::selectTemplate()
+{
+    auto *button = qobject_cast<ButtonAspect *>(sender());
+    if (!button)
+        return;
+
+    const bool isCodeCompletion = button == &m_generalSettings.ccSelectTemplate;
+    const QStringList templates = isCodeCompletion ? m_templateManager.fimTemplatesNames()
+                                                   : m_templateManager.chatTemplatesNames();
+    auto &target = isCodeCompletion ? m_generalSettings.ccTemplate : m_generalSettings.caTemplate;
+
+    QTimer::singleShot(0, this, [this, templates, &target] {
+        m_generalSettings.showSelectionDialog(
+            templates, target, Tr::tr("Select Template"), Tr::tr("Templates:"));
+    });
+}
+
+void ConfigurationManager::selectUrl()
+{
+    auto *button = qobject_cast<ButtonAspect *>(sender());
+    if (!button)
+        return;
+
+    QStringList urls;
+    for (const QString &name : m_providersManager.providersNames()) {
+        if (LLMCore::Provider *provider = m_providersManager.getProviderByName(name)) {
+            const QString url = provider->url();
+            if (!urls.contains(url))
+                urls.append(url);
+        }
+    }
+    auto &target
+        = button == &m_generalSettings.ccSetUrl ? m_generalSettings.ccUrl : m_generalSettings.caUrl;
+
+    QTimer::singleShot(
+        0, this, [this, urls, &target] { m_generalSettings.showUrlSelectionDialog(target, urls); });
+}
+
+} // namespace Tesselo
