@@ -31,6 +31,8 @@ QImage loadMask(const FilePath &path, qreal ratio, QSize *baseSize)
     const QSize target = (QSizeF(base.size()) * ratio).toSize();
     if (image.size() != target)
         image = base.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Composed in device pixels; the ratio is set on the finished pixmap.
+    image.setDevicePixelRatio(1.0);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -1,0 +1,141 @@
+// tesselo-host: opens the IDE window and loads the plug-ins found on its plug-in path.
+
+#include <core/icore.h>
+#include <core/mainwindow.h>
+#include <core/messagemanager.h>
+#include <extensionsystem/pluginmanager.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Core;
+using namespace ExtensionSystem;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("tesselo-host");
+    QApplication::setOrganizationName("Tesselo");
+    QApplication::setApplicationVersion(PluginManager::hostVersion());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Tesselo Host: an IDE window that loads plug-ins made for the platform version "
+        + PluginManager::hostVersion() + ".");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption pluginPathOption(
+        "plugin-path",
+        "Also look for plug-ins in <dir> (may be given several times). The folder \"plugins\" "
+        "beside the executable is always searched.",
+        "dir");
+    const QCommandLineOption settingsPathOption(
+        "settings-path",
+        "Keep settings and user files in <dir> (default: $TESSELO_HOST_SETTINGS_PATH, else "
+        "tesselo-host in the user's config folder).",
+        "dir");
+    const QCommandLineOption logOption(
+        "log-to-stderr",
+        "Also write every General Messages line to stderr (or set TESSELO_HOST_LOG_STDERR=1).");
+    const QCommandLineOption screenshotOption(
+        "screenshot",
+        "Once start-up is done, save a picture of the window to <file> and exit.",
+        "file");
+    const QCommandLineOption quitAfterOption("quit-after", "Exit after <ms> milliseconds.", "ms");
+    const QCommandLineOption shutdownTimeoutOption(
+        "shutdown-timeout",
+        "Wait at most <ms> milliseconds for plug-ins to finish shutting down (default 5000).",
+        "ms");
+    parser.addOptions({pluginPathOption,
+                       settingsPathOption,
+                       logOption,
+                       screenshotOption,
+                       quitAfterOption,
+                       shutdownTimeoutOption});
+    parser.process(app);
+
+    auto numberOption = [&parser](const QCommandLineOption &option, int *result) {
+        if (!parser.isSet(option))
+            return true;
+        bool ok = false;
+        *result = parser.value(option).toInt(&ok);
+        if (!ok || *result < 0) {
+            std::fprintf(stderr,
+                         "tesselo-host: --%s needs a number of milliseconds, not \"%s\"\n",
+                         qPrintable(option.names().constFirst()),
+                         qPrintable(parser.value(option)));
+            return false;
+        }
+        return true;
+    };
+    int quitAfter = -1;
+    int shutdownTimeout = 5000;
+    if (!numberOption(quitAfterOption, &quitAfter)
+        || !numberOption(shutdownTimeoutOption, &shutdownTimeout))
+        return 2;
+
+    if (parser.isSet(settingsPathOption))
+        ICore::setSettingsPath(parser.value(settingsPathOption));
+    if (parser.isSet(logOption))
+        MessageManager::setLogToStderr(true);
+
+    PluginManager pluginManager;
+    QObject::connect(
+        &pluginManager, &PluginManager::messageWritten, [](const QString &line, bool flash) {
+            if (!flash) {
+                MessageManager::writeSilently(line);
+                return;
+            }
+            MessageManager::writeFlashing(line);
+            // Problems with plug-ins always reach stderr as well.
+            if (!MessageManager::logToStderr())
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+        });
+    QStringList pluginPaths{PluginManager::defaultPluginPath()};
+    for (const QString &path : parser.values(pluginPathOption))
+        pluginPaths << QDir(path).absolutePath();
+    PluginManager::setPluginPaths(pluginPaths);
+    PluginManager::setShutdownTimeout(shutdownTimeout);
+
+    auto window = new Internal::MainWindow;
+    MessageManager::writeSilently(
+        QString("Tesselo Host %1; settings in %2")
+            .arg(PluginManager::hostVersion(), ICore::settingsPath().toUserOutput()));
+    PluginManager::loadPlugins();
+    window->show();
+    PluginManager::startDelayedInitialize();
+
+    int exitCode = 0;
+    if (parser.isSet(screenshotOption)) {
+        const QString file = parser.value(screenshotOption);
+        QObject::connect(
+            &pluginManager, &PluginManager::initializationDone, window, [window, file, &exitCode] {
+                // Let the window finish painting what start-up put into it.
+                QTimer::singleShot(500, window, [window, file, &exitCode] {
+                    if (window->grab().save(file)) {
+                        MessageManager::writeSilently("Saved a screenshot to " + file);
+                    } else {
+                        std::fprintf(stderr,
+                                     "tesselo-host: could not save the screenshot "
+                                     "to %s\n",
+                                     qPrintable(file));
+                        exitCode = 1;
+                    }
+                    window->close();
+                });
+            });
+    }
+    if (quitAfter >= 0)
+        QTimer::singleShot(quitAfter, window, &QWidget::close);
+
+    const int loopCode = QApplication::exec();
+    PluginManager::shutdown();
+    // Widgets the plug-ins handed to the window go before the libraries that made them.
+    delete window;
+    PluginManager::unloadPlugins();
+    return exitCode ? exitCode : loopCode;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <extensionsystem/iplugin.h>
+
+#include <QPointer>
+
+class TesseloPluginTest;
+
+namespace Tesselo::Internal {
+
+// The plug-in's entry point: registers what the plug-in offers when the host initialises it,
+// starts the completion client once the host is up, and waits for the client to go away at
+// shut-down.
+class TesseloPlugin final : public ExtensionSystem::IPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QtCreatorPlugin" FILE "Tesselo.json")
+
+public:
+    TesseloPlugin();
+    ~TesseloPlugin() override;
+
+    using ExtensionSystem::IPlugin::initialize;
+    void initialize() override;
+    bool delayedInitialize() override;
+    ShutdownFlag aboutToShutdown() override;
+
+private:
+    friend class ::TesseloPluginTest;
+
+    void registerProviders();
+    void registerTemplates();
+    void createRequestSuggestionAction();
+    void createChatHosts();
+    void setupProjectPanel();
+    void setupConfigurationManager();
+    void handleRequestSuggestion();
+
+    // Their classes come with the completion client and the chat hosts; the pointers only
+    // need QObject until then.
+    QPointer<QObject> client;
+    QPointer<QObject> chatOutputPane;
+    QPointer<QObject> navigationPanel;
+};
+
+} // namespace Tesselo::Internal
