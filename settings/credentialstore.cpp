@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 
@@ -109,7 +110,8 @@ QHash<QString, CredentialStore::ReadResult> CredentialStore::readFromStore(const
     QEventLoop loop;
     QObject guard;
     int pending = keys.size();
-    QStringList failures;
+    // Keys by reason, so that one store that cannot be reached gives one line, not five.
+    QMap<QString, QStringList> failures;
 
     for (const QString &key : keys) {
         auto job = new QKeychain::ReadPasswordJob(serviceName());
@@ -127,7 +129,7 @@ QHash<QString, CredentialStore::ReadResult> CredentialStore::readFromStore(const
                 result = ReadResult{Status::NotFound, {}};
                 break;
             default:
-                failures << QStringLiteral("\"%1\": %2").arg(key, describe(readJob));
+                failures[describe(readJob)] << key;
                 break;
             }
             if (--pending == 0)
@@ -146,14 +148,12 @@ QHash<QString, CredentialStore::ReadResult> CredentialStore::readFromStore(const
             if (results.value(key).status == Status::Failed)
                 unanswered << key;
         }
-        failures << QStringLiteral("no answer within %1 ms for %2")
-                        .arg(timeoutMs)
-                        .arg(unanswered.join(QStringLiteral(", ")));
+        failures[QStringLiteral("no answer within %1 ms").arg(timeoutMs)] << unanswered;
     }
-    if (!failures.isEmpty()) {
-        logFailure(QStringLiteral("Credential store could not be read, the API keys concerned "
-                                  "are empty: %1")
-                       .arg(failures.join(QStringLiteral("; "))));
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
+        logFailure(QStringLiteral(
+                       "Credential store could not be read (%1); these API keys read as empty: %2")
+                       .arg(it.key(), it.value().join(QStringLiteral(", "))));
     }
     return results;
 }

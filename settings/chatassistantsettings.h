@@ -1,0 +1,58 @@
+#pragma once
+
+#include "buttonaspect.h"
+#include "credentialaspect.h"
+
+#include <utils/aspects.h>
+
+namespace Tesselo::Settings {
+
+// The chat assistant: how much history is sent, file sharing and autosave, the sampling
+// parameters of chat requests, the chat system prompt and the Ollama options. Edits take effect
+// on Apply.
+class ChatAssistantSettings final : public Utils::AspectContainer
+{
+    Q_OBJECT
+
+public:
+    ChatAssistantSettings();
+
+    ButtonAspect resetToDefaults{this};
+
+    // Chat
+    Utils::IntegerAspect caTokensThreshold{this};
+    Utils::BoolAspect caSharingCurrentFile{this};
+    Utils::BoolAspect caStream{this};
+    Utils::BoolAspect caAutosave{this};
+
+    // General parameters
+    Utils::DoubleAspect chatTemperature{this};
+    Utils::IntegerAspect chatMaxTokens{this};
+
+    // Advanced parameters
+    Utils::BoolAspect chatUseTopP{this};
+    Utils::DoubleAspect chatTopP{this};
+    Utils::BoolAspect chatUseTopK{this};
+    Utils::IntegerAspect chatTopK{this};
+    Utils::BoolAspect chatUsePresencePenalty{this};
+    Utils::DoubleAspect chatPresencePenalty{this};
+    Utils::BoolAspect chatUseFrequencyPenalty{this};
+    Utils::DoubleAspect chatFrequencyPenalty{this};
+
+    // Context
+    Utils::BoolAspect useChatSystemPrompt{this};
+    Utils::StringAspect chatSystemPrompt{this};
+
+    // Ollama
+    Utils::StringAspect chatOllamaLivetime{this};
+    Utils::IntegerAspect caOllamaContextWindow{this};
+
+    // API
+    CredentialAspect chatApiKey{this};
+
+    void resetSettingsToDefaults();
+};
+
+ChatAssistantSettings &chatAssistantSettings();
+
+} // namespace Tesselo::Settings

@@ -1,0 +1,86 @@
+#include "credentialaspect.h"
+
+#include "credentialstore.h"
+#include "plugin/logger.h"
+
+#include <utils/qtcsettings.h>
+
+namespace Tesselo::Settings {
+
+CredentialAspect::CredentialAspect(Utils::AspectContainer *container)
+    : Utils::StringAspect(container)
+{
+    setDisplayStyle(PasswordLineEditDisplay);
+    connect(this, &Utils::BaseAspect::changed, this, [this] {
+        if (!settingsKey().isEmpty())
+            CredentialStore::instance().setValue(storeKey(), value());
+    });
+}
+
+QString CredentialAspect::storeKey() const
+{
+    return Utils::stringFromKey(settingsKey());
+}
+
+void CredentialAspect::takeValue(const QString &value)
+{
+    // Reading is not a change: nothing is written back.
+    setValueQuietly(value);
+}
+
+void CredentialAspect::readSettings()
+{
+    const Utils::Key key = settingsKey();
+    if (key.isEmpty())
+        return;
+
+    CredentialStore &store = CredentialStore::instance();
+    QString secret = store.value(storeKey());
+
+    Utils::QtcSettings *settings = qtcSettings();
+    if (settings && settings->contains(key)) {
+        const QString plain = settings->value(key).toString();
+        if (secret.isEmpty() && !plain.isEmpty()) {
+            if (store.setValueAndWait(storeKey(), plain)) {
+                settings->remove(key);
+                Logger::instance().log(
+                    QStringLiteral("Moved \"%1\" from the settings file into the credential store")
+                        .arg(storeKey()));
+            } else {
+                // Dropping it from the file now would lose the user's key; the move is tried
+                // again on the next start.
+                Logger::instance().log(QStringLiteral("\"%1\" stays in the settings file until "
+                                                      "the credential store can take it")
+                                           .arg(storeKey()));
+            }
+            secret = plain;
+        } else {
+            // The store already holds the key (or the file holds nothing): the plain copy goes.
+            settings->remove(key);
+        }
+        settings->sync();
+    }
+
+    takeValue(secret);
+
+    if (!store.isLoaded()) {
+        // Only when built from inside the store's first read: take the value once it is there.
+        connect(
+            &store,
+            &CredentialStore::loaded,
+            this,
+            [this, &store] {
+                if (value().isEmpty())
+                    takeValue(store.value(storeKey()));
+            },
+            Qt::SingleShotConnection);
+    }
+}
+
+void CredentialAspect::writeSettings() const {}
+
+void CredentialAspect::fromMap(const Utils::Store &) {}
+
+void CredentialAspect::toMap(Utils::Store &) const {}
+
+} // namespace Tesselo::Settings

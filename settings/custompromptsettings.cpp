@@ -1,0 +1,192 @@
+#include "custompromptsettings.h"
+
+#include "settingspageconstants.h"
+#include "settingstr.h"
+#include "settingsutils.h"
+#include "trconstants.h"
+
+#include <core/icore.h>
+#include <core/ioptionspage.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMessageBox>
+#include <QTextStream>
+
+namespace Tesselo::Settings {
+
+namespace {
+
+const char defaultTemplate[] = R"({
+  "prompt": "{{TESSELO_INSTRUCTIONS}}<fim_prefix>{{TESSELO_PREFIX}}<fim_suffix>{{TESSELO_SUFFIX}}<fim_middle>",
+  "options": {
+    "temperature": 0.7,
+    "top_p": 0.95,
+    "top_k": 40,
+    "num_predict": 100,
+    "stop": [
+      "<|endoftext|>",
+      "<file_sep>",
+      "<fim_prefix>",
+      "<fim_suffix>",
+      "<fim_middle>"
+    ],
+    "frequency_penalty": 0,
+    "presence_penalty": 0
+  },
+  "stream": true
+})";
+
+const char legend[]
+    = "Prompt components:\n"
+      "- model is set on General Page\n"
+      "- {{TESSELO_INSTRUCTIONS}}: Placeholder for specific instructions or context.\n"
+      "- {{TESSELO_PREFIX}}: Will be replaced with the actual code before the cursor.\n"
+      "- {{TESSELO_SUFFIX}}: Will be replaced with the actual code after the cursor.\n";
+
+} // namespace
+
+CustomPromptSettings &customPromptSettings()
+{
+    static CustomPromptSettings settings;
+    return settings;
+}
+
+CustomPromptSettings::CustomPromptSettings()
+{
+    setAutoApply(false);
+    setDisplayName(Tr::tr("Custom Prompt"));
+
+    customJsonLabel.setLabelText(Tr::tr("Custom JSON Template:"));
+    customJsonLabel.setDisplayStyle(Utils::StringAspect::LabelDisplay);
+
+    customJsonTemplate.setSettingsKey("Tesselo.customJsonTemplate");
+    customJsonTemplate.setDisplayStyle(Utils::StringAspect::TextEditDisplay);
+    customJsonTemplate.setDefaultValue(QString::fromUtf8(defaultTemplate));
+
+    customJsonLegend.setLabelText(Tr::tr(legend));
+    customJsonLegend.setDisplayStyle(Utils::StringAspect::LabelDisplay);
+
+    saveCustomTemplateButton.m_buttonText = Tr::tr("Save Custom Template to JSON");
+    loadCustomTemplateButton.m_buttonText = Tr::tr("Load Custom Template from JSON");
+    resetToDefaults.m_buttonText = QString::fromUtf8(TrConstants::RESET_TO_DEFAULTS);
+
+    readSettings();
+
+    connect(&saveCustomTemplateButton,
+            &ButtonAspect::clicked,
+            this,
+            &CustomPromptSettings::saveCustomTemplate);
+    connect(&loadCustomTemplateButton,
+            &ButtonAspect::clicked,
+            this,
+            &CustomPromptSettings::loadCustomTemplate);
+    connect(&resetToDefaults,
+            &ButtonAspect::clicked,
+            this,
+            &CustomPromptSettings::resetSettingsToDefaults);
+
+    setLayouter([this] {
+        using namespace Layouting;
+        return Column{
+            Group{title(Tr::tr("Custom prompt for FIM model")),
+                  Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
+                         Row{customJsonTemplate,
+                             Column{saveCustomTemplateButton,
+                                    loadCustomTemplateButton,
+                                    customJsonLegend,
+                                    Stretch(1)}}}},
+        };
+    });
+}
+
+void CustomPromptSettings::saveCustomTemplate()
+{
+    const QString fileName = QFileDialog::getSaveFileName(
+        nullptr, Tr::tr("Save JSON Template"), QString(), Tr::tr("JSON Files (*.json)"));
+    if (fileName.isEmpty())
+        return;
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        QMessageBox::critical(
+            nullptr, Tr::tr("Save Failed"), Tr::tr("Failed to save JSON template."));
+        return;
+    }
+    // The applied template, not what is being edited: that is what completion uses.
+    QTextStream out(&file);
+    out << customJsonTemplate.value();
+    out.flush();
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        QMessageBox::critical(
+            nullptr, Tr::tr("Save Failed"), Tr::tr("Failed to save JSON template."));
+        return;
+    }
+    QMessageBox::information(
+        nullptr, Tr::tr("Save Successful"), Tr::tr("JSON template has been saved successfully."));
+}
+
+void CustomPromptSettings::loadCustomTemplate()
+{
+    const QString fileName = QFileDialog::getOpenFileName(
+        nullptr, Tr::tr("Load JSON Template"), QString(), Tr::tr("JSON Files (*.json)"));
+    if (fileName.isEmpty())
+        return;
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QMessageBox::critical(
+            nullptr, Tr::tr("Load Failed"), Tr::tr("Failed to load JSON template."));
+        return;
+    }
+    QTextStream in(&file);
+    const QString content = in.readAll();
+    file.close();
+
+    QJsonParseError error;
+    QJsonDocument::fromJson(content.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        QMessageBox::critical(
+            nullptr, Tr::tr("Invalid JSON"), Tr::tr("The selected file contains invalid JSON."));
+        return;
+    }
+
+    customJsonTemplate.setVolatileValue(content);
+    QMessageBox::information(
+        nullptr, Tr::tr("Load Successful"), Tr::tr("JSON template has been loaded successfully."));
+}
+
+void CustomPromptSettings::resetSettingsToDefaults()
+{
+    const QMessageBox::StandardButton answer
+        = QMessageBox::question(Core::ICore::dialogParent(),
+                                QString::fromUtf8(TrConstants::RESET_SETTINGS),
+                                QString::fromUtf8(TrConstants::CONFIRMATION),
+                                QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    resetAspect(customJsonTemplate);
+}
+
+class CustomPromptSettingsPage final : public Core::IOptionsPage
+{
+public:
+    CustomPromptSettingsPage()
+    {
+        setId("Tesselo.4CustomPromptSettingsPageId");
+        setDisplayName(Tr::tr("Custom Prompt"));
+        setCategory(Constants::SETTINGS_CATEGORY);
+        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
+        setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+        setSettingsProvider([] { return &customPromptSettings(); });
+    }
+};
+
+// Registered with the host when the library is loaded, before any plug-in hook runs.
+const CustomPromptSettingsPage theCustomPromptSettingsPage;
+
+} // namespace Tesselo::Settings

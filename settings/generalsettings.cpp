@@ -1,0 +1,180 @@
+#include "generalsettings.h"
+
+#include "plugin/logger.h"
+#include "settingspageconstants.h"
+#include "settingstr.h"
+#include "settingsutils.h"
+#include "trconstants.h"
+
+#include <core/icore.h>
+#include <core/ioptionspage.h>
+
+#include <QMessageBox>
+
+namespace Tesselo::Settings {
+
+namespace {
+
+// A local Ollama server; providers append their request paths to it.
+const char defaultUrl[] = "http://localhost:11434";
+
+QString text(const char *constant)
+{
+    return QString::fromUtf8(constant);
+}
+
+} // namespace
+
+GeneralSettings &generalSettings()
+{
+    static GeneralSettings settings;
+    return settings;
+}
+
+GeneralSettings::GeneralSettings()
+{
+    setAutoApply(false);
+    setDisplayName(text(TrConstants::GENERAL));
+
+    enableTesselo.setSettingsKey("Tesselo.enableTesselo");
+    enableTesselo.setLabel(text(TrConstants::ENABLE_TESSELO));
+    enableTesselo.setDefaultValue(true);
+
+    enableLogging.setSettingsKey("Tesselo.enableLogging");
+    enableLogging.setLabel(text(TrConstants::ENABLE_LOG));
+    enableLogging.setDefaultValue(false);
+
+    resetToDefaults.m_buttonText = text(TrConstants::RESET_TO_DEFAULTS);
+
+    const auto initString = [](Utils::StringAspect &aspect,
+                               const Utils::Key &key,
+                               const char *label,
+                               const QString &defaultValue) {
+        aspect.setSettingsKey(key);
+        aspect.setLabelText(text(label));
+        aspect.setDisplayStyle(Utils::StringAspect::LineEditDisplay);
+        aspect.setDefaultValue(defaultValue);
+    };
+    const auto initButton = [](ButtonAspect &button) {
+        button.m_buttonText = text(TrConstants::SELECT);
+    };
+
+    initString(ccProvider, "Tesselo.ccProvider", TrConstants::PROVIDER, "Ollama");
+    ccProvider.setReadOnly(true);
+    initButton(ccSelectProvider);
+    initString(ccModel, "Tesselo.ccModel", TrConstants::MODEL, "qwen2.5-coder:7b");
+    ccModel.setHistoryCompleter("Tesselo.ccModelHistory");
+    initButton(ccSelectModel);
+    initString(ccTemplate, "Tesselo.ccTemplate", TrConstants::TEMPLATE, "Ollama Auto FIM");
+    ccTemplate.setReadOnly(true);
+    initButton(ccSelectTemplate);
+    initString(ccUrl, "Tesselo.ccUrl", TrConstants::URL, defaultUrl);
+    ccUrl.setHistoryCompleter("Tesselo.ccUrlHistory");
+    initButton(ccSetUrl);
+
+    initString(caProvider, "Tesselo.caProvider", TrConstants::PROVIDER, "Ollama");
+    caProvider.setReadOnly(true);
+    initButton(caSelectProvider);
+    initString(caModel, "Tesselo.caModel", TrConstants::MODEL, "qwen2.5-coder:7b");
+    caModel.setHistoryCompleter("Tesselo.caModelHistory");
+    initButton(caSelectModel);
+    initString(caTemplate, "Tesselo.caTemplate", TrConstants::TEMPLATE, "Ollama Auto Chat");
+    caTemplate.setReadOnly(true);
+    initButton(caSelectTemplate);
+    initString(caUrl, "Tesselo.caUrl", TrConstants::URL, defaultUrl);
+    caUrl.setHistoryCompleter("Tesselo.caUrlHistory");
+    initButton(caSetUrl);
+
+    readSettings();
+
+    Logger::instance().setLoggingEnabled(enableLogging());
+
+    setupConnections();
+
+    setLayouter([this] {
+        using namespace Layouting;
+        return Column{
+            Row{enableTesselo, Stretch(1), resetToDefaults},
+            Row{enableLogging, Stretch(1)},
+            Space(8),
+            Group{title(text(TrConstants::CODE_COMPLETION)),
+                  Grid{ccProvider,
+                       ccSelectProvider,
+                       br,
+                       ccUrl,
+                       ccSetUrl,
+                       br,
+                       ccModel,
+                       ccSelectModel,
+                       br,
+                       ccTemplate,
+                       ccSelectTemplate}},
+            Space(8),
+            Group{title(text(TrConstants::CHAT_ASSISTANT)),
+                  Grid{caProvider,
+                       caSelectProvider,
+                       br,
+                       caUrl,
+                       caSetUrl,
+                       br,
+                       caModel,
+                       caSelectModel,
+                       br,
+                       caTemplate,
+                       caSelectTemplate}},
+            Stretch(1),
+        };
+    });
+}
+
+void GeneralSettings::setupConnections()
+{
+    // Logging follows the check box at once, so a person can watch what happens before Apply.
+    connect(&enableLogging, &Utils::BaseAspect::volatileValueChanged, this, [this] {
+        Logger::instance().setLoggingEnabled(enableLogging.volatileValue());
+    });
+    connect(&resetToDefaults, &ButtonAspect::clicked, this, &GeneralSettings::resetPageToDefaults);
+}
+
+void GeneralSettings::resetPageToDefaults()
+{
+    const QMessageBox::StandardButton answer
+        = QMessageBox::question(Core::ICore::dialogParent(),
+                                text(TrConstants::RESET_SETTINGS),
+                                text(TrConstants::CONFIRMATION),
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::NoButton);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    resetAspect(enableTesselo);
+    resetAspect(enableLogging);
+    resetAspect(ccProvider);
+    resetAspect(ccModel);
+    resetAspect(ccTemplate);
+    resetAspect(ccUrl);
+    resetAspect(caProvider);
+    resetAspect(caModel);
+    resetAspect(caTemplate);
+    resetAspect(caUrl);
+    writeSettings();
+}
+
+class GeneralSettingsPage final : public Core::IOptionsPage
+{
+public:
+    GeneralSettingsPage()
+    {
+        setId("Tesselo.1GeneralSettingsPageId");
+        setDisplayName(QString::fromUtf8(TrConstants::GENERAL));
+        setCategory(Constants::SETTINGS_CATEGORY);
+        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
+        setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+        setSettingsProvider([] { return &generalSettings(); });
+    }
+};
+
+// Registered with the host when the library is loaded, before any plug-in hook runs.
+const GeneralSettingsPage theGeneralSettingsPage;
+
+} // namespace Tesselo::Settings

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "buttonaspect.h"
+
+#include <utils/aspects.h>
+
+namespace Tesselo::Settings {
+
+// The master and logging switches, and where completion (cc) and chat (ca) requests go:
+// provider, model, template and server URL. Edits on the page take effect on Apply.
+class GeneralSettings final : public Utils::AspectContainer
+{
+    Q_OBJECT
+
+public:
+    GeneralSettings();
+
+    Utils::BoolAspect enableTesselo{this};
+    Utils::BoolAspect enableLogging{this};
+
+    ButtonAspect resetToDefaults{this};
+
+    Utils::StringAspect ccProvider{this};
+    ButtonAspect ccSelectProvider{this};
+    Utils::StringAspect ccModel{this};
+    ButtonAspect ccSelectModel{this};
+    Utils::StringAspect ccTemplate{this};
+    ButtonAspect ccSelectTemplate{this};
+    Utils::StringAspect ccUrl{this};
+    ButtonAspect ccSetUrl{this};
+
+    Utils::StringAspect caProvider{this};
+    ButtonAspect caSelectProvider{this};
+    Utils::StringAspect caModel{this};
+    ButtonAspect caSelectModel{this};
+    Utils::StringAspect caTemplate{this};
+    ButtonAspect caSelectTemplate{this};
+    Utils::StringAspect caUrl{this};
+    ButtonAspect caSetUrl{this};
+
+    // The selection dialogs behind the "Select..." buttons. Each one that changes an aspect sets
+    // its value and writes these settings at once, independent of the page's Apply.
+    void showSelectionDialog(const QStringList &data,
+                             Utils::StringAspect &aspect,
+                             const QString &title = {},
+                             const QString &text = {});
+    void showModelsNotFoundDialog(Utils::StringAspect &aspect);
+    void showModelsNotSupportedDialog(Utils::StringAspect &aspect);
+    void showUrlSelectionDialog(Utils::StringAspect &aspect, const QStringList &predefinedUrls);
+
+    void setupConnections();
+    void resetPageToDefaults();
+};
+
+GeneralSettings &generalSettings();
+
+} // namespace Tesselo::Settings
