@@ -191,6 +191,12 @@ bool OutputPaneArea::isFlashing(Utils::Id id) const
     return pane && pane->flashing;
 }
 
+bool OutputPaneArea::isBlinking(Utils::Id id) const
+{
+    const Pane *pane = find(id);
+    return pane && pane->blinksLeft > 0;
+}
+
 void OutputPaneArea::setButtonHighlighted(Pane &pane, bool on)
 {
     if (!pane.button)

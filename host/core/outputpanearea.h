@@ -40,6 +40,7 @@ public:
     // highlighted until the pane is opened.
     void flashButton(Utils::Id id);
     bool isFlashing(Utils::Id id) const;
+    bool isBlinking(Utils::Id id) const;
 
 signals:
     void visibilityChanged(bool visible);

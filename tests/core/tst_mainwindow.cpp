@@ -1,0 +1,254 @@
+#include <core/actionmanager.h>
+#include <core/coreconstants.h>
+#include <core/icore.h>
+#include <core/mainwindow.h>
+#include <core/messagemanager.h>
+#include <core/messageoutputwindow.h>
+#include <core/outputpanearea.h>
+#include <core/statusbarmanager.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Core;
+using namespace Core::Internal;
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void messagesAppearInGeneralMessages_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("asList");
+        QTest::addColumn<bool>("flash");
+
+        QTest::newRow("silent line") << QStringList{"plain line"} << false << false;
+        QTest::newRow("flashing line") << QStringList{"urgent line"} << false << true;
+        QTest::newRow("silent list keeps order")
+            << QStringList{"first", "second", "third"} << true << false;
+        QTest::newRow("flashing list") << QStringList{"one", "two"} << true << true;
+        QTest::newRow("text that looks like markup stays text")
+            << QStringList{"<b>not bold</b> & <i>x</i>"} << false << false;
+    }
+
+    void messagesAppearInGeneralMessages()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, asList);
+        QFETCH(bool, flash);
+
+        if (asList) {
+            flash ? MessageManager::writeFlashing(lines) : MessageManager::writeSilently(lines);
+        } else {
+            for (const QString &line : std::as_const(lines))
+                flash ? MessageManager::writeFlashing(line) : MessageManager::writeSilently(line);
+        }
+        const QStringList shown = m_window->generalMessages()->toPlainText().split('\n');
+        QVERIFY(shown.size() >= lines.size());
+        QCOMPARE(shown.mid(shown.size() - lines.size()), lines);
+    }
+
+    void linesWrittenBeforeTheWindowAreShown()
+    {
+        m_window.reset();
+        MessageManager::writeSilently("written while no window existed");
+        m_window = std::make_unique<MainWindow>();
+        QVERIFY(
+            m_window->generalMessages()->toPlainText().contains("written while no window existed"));
+    }
+
+    void flashingDrawsAttentionToHiddenPaneUntilOpened()
+    {
+        OutputPaneArea *area = m_window->outputPaneArea();
+        const Utils::Id pane = Constants::GENERAL_MESSAGES_PANE;
+        QToolButton *button = area->button(pane);
+        QVERIFY(button);
+        QVERIFY(area->isPaneVisible(pane));
+
+        area->hidePanes();
+        QVERIFY(!area->isPaneVisible(pane));
+        MessageManager::writeSilently("quiet");
+        QVERIFY(!area->isFlashing(pane));
+        QCOMPARE(button->property("flashing").toBool(), false);
+
+        MessageManager::writeFlashing("look here");
+        QVERIFY(area->isFlashing(pane));
+        QCOMPARE(button->property("flashing").toBool(), true);
+        // A hidden pane keeps its button lit after the blinking is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!area->isBlinking(pane), 30000);
+        QVERIFY(area->isFlashing(pane));
+        QCOMPARE(button->property("flashing").toBool(), true);
+
+        button->click();
+        QVERIFY(area->isPaneVisible(pane));
+        QVERIFY(!area->isFlashing(pane));
+        QCOMPARE(button->property("flashing").toBool(), false);
+        QVERIFY(m_window->generalMessages()->toPlainText().endsWith("look here"));
+    }
+
+    void paneButtonAndWindowMenuToggleTheOutputPane()
+    {
+        OutputPaneArea *area = m_window->outputPaneArea();
+        QToolButton *button = area->button(Constants::GENERAL_MESSAGES_PANE);
+        QVERIFY(button->isChecked());
+        button->click();
+        QVERIFY(area->isHidden());
+        QVERIFY(!button->isChecked());
+
+        Command *show = ActionManager::command(Constants::OUTPUTPANE_GENERAL_MESSAGES);
+        QVERIFY(show);
+        show->action()->trigger();
+        QVERIFY(area->isPaneVisible(Constants::GENERAL_MESSAGES_PANE));
+        QVERIFY(button->isChecked());
+
+        Command *toggle = ActionManager::command(Constants::TOGGLE_OUTPUT_PANE);
+        toggle->action()->trigger();
+        QVERIFY(area->isHidden());
+        QVERIFY(!toggle->action()->isChecked());
+        toggle->action()->trigger();
+        QVERIFY(!area->isHidden());
+        QVERIFY(toggle->action()->isChecked());
+    }
+
+    void menuBarHasStandardMenusAndTakesNewOnes()
+    {
+        auto titles = [this] {
+            QStringList result;
+            for (QAction *action : m_window->menuBar()->actions())
+                result << action->text().remove('&');
+            return result;
+        };
+        QCOMPARE(titles(), QStringList({"File", "Tools", "Window", "Help"}));
+        for (const char *id :
+             {Constants::M_FILE, Constants::M_TOOLS, Constants::M_WINDOW, Constants::M_HELP})
+            QVERIFY(ActionManager::actionContainer(id)
+                    && ActionManager::actionContainer(id)->menu());
+
+        ActionContainer *project = ActionManager::createMenu("Project");
+        project->menu()->setTitle("&Project");
+        ActionManager::actionContainer(Constants::MENU_BAR)
+            ->addMenu(ActionManager::actionContainer(Constants::M_WINDOW), project);
+        QCOMPARE(titles(), QStringList({"File", "Tools", "Project", "Window", "Help"}));
+        QCOMPARE(ActionManager::createMenu("Project"), project);
+
+        auto menuTexts = [](const char *id) {
+            QStringList result;
+            for (QAction *action : ActionManager::actionContainer(id)->menu()->actions())
+                result << action->text().remove('&');
+            return result;
+        };
+        QVERIFY(menuTexts(Constants::M_FILE).contains("Exit"));
+        QVERIFY(menuTexts(Constants::M_HELP).contains("About Tesselo Host..."));
+    }
+
+    void actionBuilderRegistersCommandThatTriggersTheAction()
+    {
+        QObject owner;
+        int triggered = 0;
+        QAction *contextAction = nullptr;
+        {
+            ActionBuilder builder(&owner, "Test.Action");
+            builder.setText("Do It")
+                .setToolTip("Does it.")
+                .setDefaultKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J))
+                .addToContainer(Constants::M_TOOLS)
+                .addOnTriggered(&owner, [&triggered] { ++triggered; })
+                .bindContextAction(&contextAction);
+        }
+        QVERIFY(contextAction);
+        QCOMPARE(contextAction->parent(), &owner);
+        Command *command = ActionManager::command("Test.Action");
+        QVERIFY(command);
+        QCOMPARE(command->id(), Utils::Id("Test.Action"));
+        QCOMPARE(command->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
+        QCOMPARE(command->action()->text(), QString("Do It"));
+        QCOMPARE(command->action()->toolTip(), QString("Does it."));
+        QVERIFY(ActionManager::actionContainer(Constants::M_TOOLS)
+                    ->menu()
+                    ->actions()
+                    .contains(command->action()));
+
+        command->action()->trigger();
+        QCOMPARE(triggered, 1);
+        contextAction->trigger();
+        QCOMPARE(triggered, 2);
+
+        // The shortcut works in the window.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keySequence(m_window.get(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
+        QCOMPARE(triggered, 3);
+
+        // Changes of the registered action show in the command's action.
+        contextAction->setEnabled(false);
+        QVERIFY(!command->action()->isEnabled());
+        contextAction->setEnabled(true);
+
+        // Once the owner is gone, the command stays but does nothing.
+        delete contextAction;
+        QVERIFY(!command->isActive());
+        QVERIFY(!command->action()->isEnabled());
+        command->action()->trigger();
+        QCOMPARE(triggered, 3);
+    }
+
+    void statusBarWidgetsGoToTheirPositions()
+    {
+        auto left = new QLabel("left");
+        auto right = new QLabel("right");
+        StatusBarManager::addStatusBarWidget(left, StatusBarManager::First);
+        StatusBarManager::addStatusBarWidget(right, StatusBarManager::RightCorner);
+        QCOMPARE(int(StatusBarManager::RightCorner), 3);
+        QVERIFY(m_window->statusBar()->isAncestorOf(left));
+        QVERIFY(m_window->statusBar()->isAncestorOf(right));
+        QVERIFY(left->isVisible());
+        QVERIFY(right->isVisible());
+        // The right corner is right of every left-aligned slot.
+        const QPoint leftPos = left->mapTo(m_window.get(), QPoint());
+        const QPoint rightPos = right->mapTo(m_window.get(), QPoint());
+        QVERIFY(rightPos.x() > leftPos.x());
+        QVERIFY(rightPos.x() + right->width() > m_window->width() - 60);
+
+        QPointer<QLabel> guard(right);
+        StatusBarManager::destroyStatusBarWidget(right);
+        QVERIFY(!guard);
+    }
+
+    void aboutTextNamesTheHost()
+    {
+        QVERIFY(MainWindow::aboutText().contains("Tesselo Host 15.0.0"));
+        QVERIFY(MainWindow::aboutText().contains("No plug-ins are loaded."));
+    }
+
+    void dialogParentIsTheMainWindow()
+    {
+        QCOMPARE(ICore::mainWindow(), m_window.get());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(ICore::dialogParent(), m_window.get());
+    }
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};
+
+QTEST_MAIN(tst_MainWindow)
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,14 @@
+#include "../testpluginbase.h"
+
+class BadVersionPlugin : public TestPluginBase
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QtCreatorPlugin" FILE "badversion.json")
+
+public:
+    BadVersionPlugin()
+        : TestPluginBase("badversion")
+    {}
+};
+
+#include "badversion.moc"

@@ -1,0 +1,14 @@
+#include "../testpluginbase.h"
+
+class NewerDependencyPlugin : public TestPluginBase
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QtCreatorPlugin" FILE "newerdependency.json")
+
+public:
+    NewerDependencyPlugin()
+        : TestPluginBase("newerdependency")
+    {}
+};
+
+#include "newerdependency.moc"

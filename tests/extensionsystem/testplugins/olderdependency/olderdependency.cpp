@@ -1,0 +1,14 @@
+#include "../testpluginbase.h"
+
+class OlderDependencyPlugin : public TestPluginBase
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QtCreatorPlugin" FILE "olderdependency.json")
+
+public:
+    OlderDependencyPlugin()
+        : TestPluginBase("olderdependency")
+    {}
+};
+
+#include "olderdependency.moc"

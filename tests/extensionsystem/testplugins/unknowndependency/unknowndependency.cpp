@@ -1,0 +1,14 @@
+#include "../testpluginbase.h"
+
+class UnknownDependencyPlugin : public TestPluginBase
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QtCreatorPlugin" FILE "unknowndependency.json")
+
+public:
+    UnknownDependencyPlugin()
+        : TestPluginBase("unknowndependency")
+    {}
+};
+
+#include "unknowndependency.moc"
