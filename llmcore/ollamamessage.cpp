@@ -71,6 +71,27 @@ OllamaMessage OllamaMessage::fromJsonObject(const QJsonObject &object, Type type
     return message;
 }
 
+OllamaMessage OllamaMessage::fromStreamChunk(const QJsonObject &object, Type type)
+{
+    OllamaMessage message;
+    if (object.isEmpty()) {
+        message.error = QStringLiteral("Invalid JSON response");
+        return message;
+    }
+    message.error = object.value(QLatin1String("error")).toString();
+    message.done = object.value(QLatin1String("done")).toBool();
+    if (message.done)
+        message.doneReason = object.value(QLatin1String("done_reason")).toString();
+    if (type == Type::Chat) {
+        const QJsonObject chatMessage = object.value(QLatin1String("message")).toObject();
+        message.response = ChatResponse{chatMessage.value(QLatin1String("role")).toString(),
+                                        chatMessage.value(QLatin1String("content")).toString()};
+    } else {
+        message.response = GenerateResponse{object.value(QLatin1String("response")).toString(), {}};
+    }
+    return message;
+}
+
 QString OllamaMessage::getContent() const
 {
     if (const auto *generate = std::get_if<GenerateResponse>(&response))

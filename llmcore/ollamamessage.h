@@ -50,6 +50,9 @@ public:
     static OllamaMessage fromJson(const QByteArray &data, Type type);
     // Reads an object that has already been parsed; an empty object is an invalid response.
     static OllamaMessage fromJsonObject(const QJsonObject &object, Type type);
+    // Reads only what a stream reader uses (the text, done, done_reason and error) and leaves
+    // the rest empty: a long stream need not pay for dates and metrics nobody reads.
+    static OllamaMessage fromStreamChunk(const QJsonObject &object, Type type);
     static QJsonObject parseJsonFromData(const QByteArray &data);
 
     QString getContent() const;

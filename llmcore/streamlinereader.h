@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonObject>
-
-#include <functional>
 
 QT_BEGIN_NAMESPACE
 class QIODevice;
@@ -24,18 +21,21 @@ namespace Tesselo::LLMCore {
 class StreamLineReader
 {
 public:
-    // Returns the JSON text a line carries, or an empty view for a line without one (blank lines,
-    // comments, event names, end markers). The line comes without its line terminator.
-    using PayloadOf = std::function<QByteArrayView(QByteArrayView line)>;
-    using ObjectHandler = std::function<void(const QJsonObject &object)>;
-    // A line whose payload is not a JSON object.
-    using UnreadableHandler = std::function<void(QByteArrayView line)>;
+    class Handler
+    {
+    public:
+        // The JSON text a line carries, or an empty view for a line without one (blank lines,
+        // comments, event names, end markers). The line comes without its line terminator.
+        virtual QByteArrayView payloadOf(QByteArrayView line) = 0;
+        virtual void onObject(const QJsonObject &object) = 0;
+        // A line whose payload is not a JSON object.
+        virtual void onUnreadable(QByteArrayView line) { Q_UNUSED(line) }
 
-    static void read(QIODevice *reply,
-                     bool replyFinished,
-                     const PayloadOf &payloadOf,
-                     const ObjectHandler &onObject,
-                     const UnreadableHandler &onUnreadable);
+    protected:
+        ~Handler() = default;
+    };
+
+    static void read(QIODevice *reply, bool replyFinished, Handler &handler);
 
     // The line without a trailing "\n" or "\r\n".
     static QByteArrayView chopLineEnd(QByteArrayView line);

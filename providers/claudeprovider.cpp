@@ -83,54 +83,57 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     if (!reply)
         return false;
 
-    bool isComplete = false;
-    QString text;
+    struct Reader final : LLMCore::StreamLineReader::Handler
+    {
+        QString text;
+        bool isComplete = false;
 
-    const auto payloadOf = [](QByteArrayView line) -> QByteArrayView {
-        line = line.trimmed();
-        if (line.startsWith("data:")) {
-            line = line.sliced(5);
-            return line.startsWith(' ') ? line.sliced(1) : line;
-        }
-        // A bare object is a reply without streaming (or the first line of one).
-        if (line.startsWith('{'))
-            return line;
-        return {};
-    };
-    const auto onObject = [&](const QJsonObject &object) {
-        const QString type = object.value(QLatin1String("type")).toString();
-        if (type == QLatin1String("content_block_delta")) {
-            const QJsonObject delta = object.value(QLatin1String("delta")).toObject();
-            if (delta.value(QLatin1String("type")).toString() == QLatin1String("text_delta"))
-                text += delta.value(QLatin1String("text")).toString();
-        } else if (type == QLatin1String("message_delta")) {
-            if (object.value(QLatin1String("delta"))
-                    .toObject()
-                    .contains(QLatin1String("stop_reason")))
-                isComplete = true;
-        } else if (type == QLatin1String("message")) {
-            // The whole reply in one document, as the server sends it without streaming.
-            const QJsonArray blocks = object.value(QLatin1String("content")).toArray();
-            for (const QJsonValue &block : blocks) {
-                const QJsonObject blockObject = block.toObject();
-                if (blockObject.value(QLatin1String("type")).toString() == QLatin1String("text"))
-                    text += blockObject.value(QLatin1String("text")).toString();
+        QByteArrayView payloadOf(QByteArrayView line) override
+        {
+            line = line.trimmed();
+            if (line.startsWith("data:")) {
+                line = line.sliced(5);
+                return line.startsWith(' ') ? line.sliced(1) : line;
             }
-            if (object.contains(QLatin1String("stop_reason")))
-                isComplete = true;
-        } else if (type == QLatin1String("error")) {
-            Logger::instance().log(
-                QStringLiteral("Error in Claude response: ")
-                + object.value(QLatin1String("error")).toObject().value("message").toString());
+            // A bare object is a reply without streaming (or the first line of one).
+            if (line.startsWith('{'))
+                return line;
+            return {};
         }
-    };
-    const auto onUnreadable = [](QByteArrayView) {
-    };
+        void onObject(const QJsonObject &object) override
+        {
+            const QString type = object.value(QLatin1String("type")).toString();
+            if (type == QLatin1String("content_block_delta")) {
+                const QJsonObject delta = object.value(QLatin1String("delta")).toObject();
+                if (delta.value(QLatin1String("type")).toString() == QLatin1String("text_delta"))
+                    text += delta.value(QLatin1String("text")).toString();
+            } else if (type == QLatin1String("message_delta")) {
+                const QJsonObject delta = object.value(QLatin1String("delta")).toObject();
+                if (delta.contains(QLatin1String("stop_reason")))
+                    isComplete = true;
+            } else if (type == QLatin1String("message")) {
+                // The whole reply in one document, as the server sends it without streaming.
+                const QJsonArray blocks = object.value(QLatin1String("content")).toArray();
+                for (const QJsonValue &block : blocks) {
+                    const QJsonObject blockObject = block.toObject();
+                    if (blockObject.value(QLatin1String("type")).toString()
+                        == QLatin1String("text"))
+                        text += blockObject.value(QLatin1String("text")).toString();
+                }
+                if (object.contains(QLatin1String("stop_reason")))
+                    isComplete = true;
+            } else if (type == QLatin1String("error")) {
+                const QJsonObject error = object.value(QLatin1String("error")).toObject();
+                Logger::instance().log(QStringLiteral("Error in Claude response: ")
+                                       + error.value(QLatin1String("message")).toString());
+            }
+        }
+    } reader;
 
-    LLMCore::StreamLineReader::read(reply, reply->isFinished(), payloadOf, onObject, onUnreadable);
-    if (!text.isEmpty())
-        accumulatedResponse += text;
-    return isComplete;
+    LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
+    if (!reader.text.isEmpty())
+        accumulatedResponse += reader.text;
+    return reader.isComplete;
 }
 
 QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)

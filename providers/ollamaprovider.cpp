@@ -70,26 +70,40 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     const auto kind = reply->url().path(QUrl::FullyDecoded) == completionEndpoint()
                           ? LLMCore::OllamaMessage::Type::Generate
                           : LLMCore::OllamaMessage::Type::Chat;
-    bool isDone = false;
+    struct Reader final : LLMCore::StreamLineReader::Handler
+    {
+        LLMCore::OllamaMessage::Type kind;
+        QString &text;
+        bool isDone = false;
 
-    const auto payloadOf = [](QByteArrayView line) {
-        return line.trimmed().isEmpty() ? QByteArrayView() : line;
-    };
-    const auto onObject = [&](const QJsonObject &object) {
-        const auto message = LLMCore::OllamaMessage::fromJsonObject(object, kind);
-        if (message.hasError()) {
-            Logger::instance().log(QStringLiteral("Error in Ollama response: ") + message.error);
-            return;
+        Reader(LLMCore::OllamaMessage::Type kind, QString &text)
+            : kind(kind)
+            , text(text)
+        {}
+        QByteArrayView payloadOf(QByteArrayView line) override
+        {
+            return line.trimmed().isEmpty() ? QByteArrayView() : line;
         }
-        accumulatedResponse += message.getContent();
-        isDone = isDone || message.done;
-    };
-    const auto onUnreadable = [](QByteArrayView) {
-        Logger::instance().log(QStringLiteral("Error in Ollama response: Invalid JSON response"));
-    };
+        void onObject(const QJsonObject &object) override
+        {
+            const auto message = LLMCore::OllamaMessage::fromStreamChunk(object, kind);
+            if (message.hasError()) {
+                Logger::instance().log(QStringLiteral("Error in Ollama response: ")
+                                       + message.error);
+                return;
+            }
+            text += message.getContent();
+            isDone = isDone || message.done;
+        }
+        void onUnreadable(QByteArrayView) override
+        {
+            Logger::instance().log(
+                QStringLiteral("Error in Ollama response: Invalid JSON response"));
+        }
+    } reader(kind, accumulatedResponse);
 
-    LLMCore::StreamLineReader::read(reply, reply->isFinished(), payloadOf, onObject, onUnreadable);
-    return isDone;
+    LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
+    return reader.isDone;
 }
 
 QStringList OllamaProvider::getInstalledModels(const QString &baseUrl)

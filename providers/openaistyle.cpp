@@ -57,35 +57,45 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
                                  QString &accumulatedResponse,
                                  const StreamOptions &options)
 {
-    bool isDone = false;
-    const auto payloadOf = [&options](QByteArrayView line) -> QByteArrayView {
-        if (line.trimmed().isEmpty() || line == QByteArrayView("data: [DONE]"))
-            return {};
-        if (options.skipProcessingComments
-            && QByteArrayView(line).indexOf(QByteArrayView("OPENROUTER PROCESSING")) >= 0)
-            return {};
-        if (line.startsWith("data:")) {
-            line = line.sliced(5);
-            if (line.startsWith(' '))
-                line = line.sliced(1);
-        }
-        return line;
-    };
-    const auto onObject = [&](const QJsonObject &object) {
-        const LLMCore::OpenAIMessage message = LLMCore::OpenAIMessage::fromJson(object);
-        if (message.hasError()) {
-            Logger::instance().log(options.errorPrefix + message.error);
-            return;
-        }
-        accumulatedResponse += message.getContent();
-        isDone = isDone || message.isDone();
-    };
-    // Event names, comments and broken lines carry no text; they are skipped without a word.
-    const auto onUnreadable = [](QByteArrayView) {
-    };
+    struct Reader final : LLMCore::StreamLineReader::Handler
+    {
+        const StreamOptions &options;
+        QString &text;
+        bool isDone = false;
 
-    LLMCore::StreamLineReader::read(reply, reply->isFinished(), payloadOf, onObject, onUnreadable);
-    return isDone;
+        Reader(const StreamOptions &options, QString &text)
+            : options(options)
+            , text(text)
+        {}
+        QByteArrayView payloadOf(QByteArrayView line) override
+        {
+            if (line.trimmed().isEmpty() || line == QByteArrayView("data: [DONE]"))
+                return {};
+            if (options.skipProcessingComments
+                && line.indexOf(QByteArrayView("OPENROUTER PROCESSING")) >= 0)
+                return {};
+            if (line.startsWith("data:")) {
+                line = line.sliced(5);
+                if (line.startsWith(' '))
+                    line = line.sliced(1);
+            }
+            return line;
+        }
+        void onObject(const QJsonObject &object) override
+        {
+            const LLMCore::OpenAIMessage message = LLMCore::OpenAIMessage::fromJson(object);
+            if (message.hasError()) {
+                Logger::instance().log(options.errorPrefix + message.error);
+                return;
+            }
+            text += message.getContent();
+            isDone = isDone || message.isDone();
+        }
+        // Event names, comments and broken lines carry no text; they are skipped without a word.
+    } reader(options, accumulatedResponse);
+
+    LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
+    return reader.isDone;
 }
 
 } // namespace Tesselo::Providers

@@ -1,0 +1,57 @@
+#include "settingsreader.h"
+
+#include "settings/chatassistantsettings.h"
+#include "settings/codecompletionsettings.h"
+#include "settings/providersettings.h"
+
+namespace Tesselo::Providers {
+
+SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
+{
+    SamplingParameters parameters;
+    if (type == LLMCore::RequestType::CodeCompletion) {
+        const auto &settings = Settings::codeCompletionSettings();
+        parameters.maxTokens = settings.ccMaxTokens();
+        parameters.temperature = settings.ccTemperature();
+        if (settings.ccUseTopP())
+            parameters.topP = settings.ccTopP();
+        if (settings.ccUseTopK())
+            parameters.topK = settings.ccTopK();
+        if (settings.fimUseFrequencyPenalty())
+            parameters.frequencyPenalty = settings.fimFrequencyPenalty();
+        if (settings.ccUsePresencePenalty())
+            parameters.presencePenalty = settings.ccPresencePenalty();
+        parameters.ollamaLivetime = settings.fimOllamaLivetime.expandedValue();
+    } else {
+        const auto &settings = Settings::chatAssistantSettings();
+        parameters.maxTokens = settings.chatMaxTokens();
+        parameters.temperature = settings.chatTemperature();
+        if (settings.chatUseTopP())
+            parameters.topP = settings.chatTopP();
+        if (settings.chatUseTopK())
+            parameters.topK = settings.chatTopK();
+        if (settings.chatUseFrequencyPenalty())
+            parameters.frequencyPenalty = settings.chatFrequencyPenalty();
+        if (settings.chatUsePresencePenalty())
+            parameters.presencePenalty = settings.chatPresencePenalty();
+        parameters.ollamaLivetime = settings.chatOllamaLivetime.expandedValue();
+    }
+    return parameters;
+}
+
+QString SettingsReader::openRouterApiKey()
+{
+    return Settings::providerSettings().openRouterApiKey.expandedValue();
+}
+
+QString SettingsReader::openAiCompatApiKey()
+{
+    return Settings::providerSettings().openAiCompatApiKey.expandedValue();
+}
+
+QString SettingsReader::claudeApiKey()
+{
+    return Settings::providerSettings().claudeApiKey.expandedValue();
+}
+
+} // namespace Tesselo::Providers
