@@ -1,0 +1,105 @@
+#include "projectsettings.h"
+
+#include "generalsettings.h"
+#include "settingstr.h"
+
+#include <core/icore.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/projectpanelfactory.h>
+
+namespace Tesselo::Settings {
+
+namespace {
+
+const char projectSettingsKey[] = "Tesselo.ProjectSettings";
+
+} // namespace
+
+ProjectSettings::ProjectSettings(ProjectExplorer::Project *project)
+    : m_project(project)
+{
+    setAutoApply(true);
+
+    useGlobalSettings.setSettingsKey("Tesselo.UseGlobalSettings");
+    useGlobalSettings.setDefaultValue(true);
+
+    enableTesselo.setSettingsKey("Tesselo.EnableInProject");
+    enableTesselo.setDisplayName(Tr::tr("Enable Tesselo"));
+    enableTesselo.setLabel(Tr::tr("Enable Tesselo"));
+    enableTesselo.setDefaultValue(false);
+
+    chatHistoryPath.setSettingsKey("Tesselo.ChatHistoryPath");
+    chatHistoryPath.setExpectedKind(Utils::PathChooser::ExistingDirectory);
+    chatHistoryPath.setLabelText(Tr::tr("Chat History Path:"));
+    chatHistoryPath.setDefaultValue(
+        QStringLiteral("%1/tesselo/chat_history").arg(Core::ICore::userResourcePath().toString()));
+
+    if (project)
+        fromMap(Utils::storeFromVariant(project->namedSettings(projectSettingsKey)));
+
+    const auto saveToProject = [this] {
+        save(m_project);
+    };
+    enableTesselo.addOnChanged(this, saveToProject);
+    useGlobalSettings.addOnChanged(this, saveToProject);
+    chatHistoryPath.addOnChanged(this, saveToProject);
+}
+
+bool ProjectSettings::isEnabled() const
+{
+    if (useGlobalSettings())
+        return generalSettings().enableTesselo();
+    return enableTesselo();
+}
+
+void ProjectSettings::setUseGlobalSettings(bool useGlobal)
+{
+    useGlobalSettings.setValue(useGlobal);
+}
+
+void ProjectSettings::save(ProjectExplorer::Project *project)
+{
+    // The project may have been closed while its panel was still open.
+    if (!project)
+        return;
+    project->setNamedSettings(projectSettingsKey, Utils::variantFromStore(toMap()));
+    // Listeners of the general settings learn of the change as after an Apply of that page.
+    generalSettings().apply();
+}
+
+void setupProjectPanel()
+{
+    static ProjectPanelFactory factory;
+    static const bool registered = [] {
+        factory.setPriority(1000);
+        factory.setDisplayName(Tr::tr("Tesselo"));
+        factory.setCreateWidgetFunction([](ProjectExplorer::Project *project) {
+            auto widget = new ProjectSettingsWidget;
+            widget->setGlobalSettingsId("Tesselo.GeneralOptions");
+            widget->setUseGlobalSettingsCheckBoxVisible(true);
+
+            auto settings = new ProjectSettings(project);
+            settings->setParent(widget);
+
+            QObject::connect(widget,
+                             &ProjectExplorer::ProjectSettingsWidget::useGlobalSettingsChanged,
+                             settings,
+                             &ProjectSettings::setUseGlobalSettings);
+            widget->setUseGlobalSettings(settings->useGlobalSettings());
+            widget->setEnabled(!settings->useGlobalSettings());
+            QObject::connect(widget,
+                             &ProjectExplorer::ProjectSettingsWidget::useGlobalSettingsChanged,
+                             widget,
+                             [widget](bool useGlobal) { widget->setEnabled(!useGlobal); });
+
+            using namespace Layouting;
+            Column{settings->enableTesselo, Space(8), settings->chatHistoryPath}.attachTo(widget);
+            return widget;
+        });
+        ProjectExplorer::ProjectPanelFactory::registerFactory(&factory);
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+} // namespace Tesselo::Settings
