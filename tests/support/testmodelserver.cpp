@@ -171,6 +171,12 @@ ScriptedReply &ScriptedReply::hangAfter(int pieceCount)
     return *this;
 }
 
+ScriptedReply &ScriptedReply::step()
+{
+    stepped = true;
+    return *this;
+}
+
 QByteArray ScriptedReply::body() const
 {
     QByteArray all;
@@ -220,6 +226,15 @@ public:
     }
 
     void detach() { m_server = nullptr; }
+
+    bool waitsForStep() const { return m_stepping && !m_finished; }
+
+    void step()
+    {
+        if (!waitsForStep())
+            return;
+        writeNextPiece();
+    }
 
 private:
     void readInput()
@@ -316,7 +331,9 @@ private:
         head += "\r\n";
         m_socket->write(head);
         m_socket->flush();
-        scheduleNextPiece();
+        m_stepping = reply.stepped;
+        if (!m_stepping)
+            scheduleNextPiece();
     }
 
     void scheduleNextPiece()
@@ -337,13 +354,30 @@ private:
             abort();
             return;
         }
-        if (m_reply.hangAfterPieces >= 0 && m_next >= m_reply.hangAfterPieces)
+        if (m_reply.hangAfterPieces >= 0 && m_next >= m_reply.hangAfterPieces) {
+            m_stepping = false;
             return;
+        }
         if (m_next >= m_reply.pieces.size()) {
             endReply();
             return;
         }
         const QByteArray piece = m_reply.pieces.at(m_next++);
+        if (m_stepping) {
+            writePiece(piece);
+            // The last piece ends the reply (or drops or hangs it) without another step.
+            if (m_next >= m_reply.pieces.size() || m_next == m_reply.dropAfterPieces
+                || m_next == m_reply.hangAfterPieces) {
+                writeNextPiece();
+            }
+            return;
+        }
+        writePiece(piece);
+        scheduleNextPiece();
+    }
+
+    void writePiece(const QByteArray &piece)
+    {
         if (m_reply.framing == ScriptedReply::Framing::Chunked) {
             // An empty chunk would end the body early, so empty pieces are skipped.
             if (!piece.isEmpty())
@@ -352,11 +386,11 @@ private:
             m_socket->write(piece);
         }
         m_socket->flush();
-        scheduleNextPiece();
     }
 
     void endReply()
     {
+        m_stepping = false;
         if (m_reply.framing == ScriptedReply::Framing::Chunked)
             m_socket->write("0\r\n\r\n");
         m_socket->flush();
@@ -374,6 +408,7 @@ private:
     ScriptedReply m_reply;
     qsizetype m_next = 0;
     bool m_busy = false;
+    bool m_stepping = false;
     bool m_closeAfterReply = false;
     bool m_finished = false;
 };
@@ -492,6 +527,40 @@ void TestModelServer::closeAllConnections()
     const QList<Connection *> connections = m_connections;
     for (Connection *connection : connections)
         connection->abort();
+}
+
+TestModelServer::Connection *TestModelServer::steppedConnection() const
+{
+    for (Connection *connection : m_connections) {
+        if (connection->waitsForStep())
+            return connection;
+    }
+    return nullptr;
+}
+
+bool TestModelServer::sendPieces(int count, int timeoutMs)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!steppedConnection()) {
+            QEventLoop loop;
+            QTimer poll;
+            QTimer deadline;
+            deadline.setSingleShot(true);
+            connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+            connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (steppedConnection())
+                    loop.quit();
+            });
+            poll.start(1);
+            deadline.start(timeoutMs);
+            loop.exec();
+        }
+        Connection *connection = steppedConnection();
+        if (!connection)
+            return false;
+        connection->step();
+    }
+    return true;
 }
 
 QList<QByteArray> TestModelServer::splitAt(const QByteArray &data, const QList<int> &positions)

@@ -58,6 +58,7 @@ struct ScriptedReply
     bool neverAnswer = false; // read the request, then write nothing and keep the connection
     int dropAfterPieces = -1; // >= 0: abort the connection after that many pieces
     int hangAfterPieces = -1; // >= 0: stop writing after that many pieces, keep the connection
+    bool stepped = false;     // write pieces only when TestModelServer::sendPieces asks
 
     static ScriptedReply json(int status, const QByteArray &body);
     static ScriptedReply
@@ -73,6 +74,9 @@ struct ScriptedReply
     ScriptedReply &withDelays(const QList<int> &ms);
     ScriptedReply &dropAfter(int pieceCount);
     ScriptedReply &hangAfter(int pieceCount);
+    // Headers go out at once; each piece waits for TestModelServer::sendPieces, so a test can
+    // check what the client made of one piece before the next one leaves.
+    ScriptedReply &step();
 
     QByteArray body() const; // all pieces joined
 };
@@ -115,6 +119,11 @@ public:
     // Aborts every open connection (for example the silent ones of never()).
     void closeAllConnections();
 
+    // Writes the next `count` pieces of the oldest stepped reply (see ScriptedReply::step) that
+    // has pieces left, waiting first (up to timeoutMs) for such a reply to start. Writing the
+    // last piece ends the reply. False when no stepped reply was there in time.
+    bool sendPieces(int count = 1, int timeoutMs = 10000);
+
     // Cuts data before each of the given positions: splitAt("abcdef", {2, 4}) gives
     // "ab", "cd", "ef". Positions out of range or not increasing are ignored.
     static QList<QByteArray> splitAt(const QByteArray &data, const QList<int> &positions);
@@ -137,6 +146,7 @@ private:
 
     void acceptConnections();
     ScriptedReply replyFor(const RecordedRequest &request);
+    Connection *steppedConnection() const;
     static bool pathMatches(const QByteArray &scripted, const RecordedRequest &request);
 
     QTcpServer *m_server = nullptr;
