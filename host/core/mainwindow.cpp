@@ -193,8 +193,8 @@ void MainWindow::restoreWindowState()
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
     const QByteArray splitter = settings->value(splitterKey).toByteArray();
-    if (!splitter.isEmpty())
-        m_splitter->restoreState(splitter);
+    if (splitter.isEmpty() || !m_splitter->restoreState(splitter))
+        m_splitter->setSizes({height() * 2 / 3, height() / 3});
     if (!settings->value(outputVisibleKey, true).toBool())
         m_outputPaneArea->hidePanes();
 }

@@ -1,0 +1,169 @@
+#include "plugin/tesseloplugin.h"
+
+#include <core/actionmanager.h>
+#include <core/mainwindow.h>
+
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using Tesselo::Internal::TesseloPlugin;
+
+namespace {
+const char notReady[] = "The Tesselo is not ready. Please check your connection and settings.";
+const QKeySequence requestKey(Qt::CTRL | Qt::ALT | Qt::Key_Q);
+} // namespace
+
+class TesseloPluginTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_window = std::make_unique<Core::Internal::MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_plugin = std::make_unique<TesseloPlugin>();
+        m_plugin->initialize();
+    }
+
+    void cleanup()
+    {
+        m_plugin.reset();
+        m_window.reset();
+    }
+
+    void guardedMembersStartEmpty()
+    {
+        TesseloPlugin plugin;
+        QVERIFY(!plugin.client);
+        QVERIFY(!plugin.chatOutputPane);
+        QVERIFY(!plugin.navigationPanel);
+        QCOMPARE(plugin.metaObject()->className(), "Tesselo::Internal::TesseloPlugin");
+    }
+
+    void requestActionIsRegisteredWithItsShortcut()
+    {
+        Core::Command *command = Core::ActionManager::command("Tesselo.RequestSuggestion");
+        QVERIFY(command);
+        QVERIFY(command->isActive());
+        QCOMPARE(command->keySequence(), requestKey);
+        QAction *action = command->actionForContext();
+        QCOMPARE(action->parent(), m_plugin.get());
+        QCOMPARE(action->text(), QString("Request Tesselo Suggestion"));
+        QCOMPARE(action->toolTip(),
+                 QString("Generate Tesselo suggestion at the current cursor position."));
+        QVERIFY(!action->icon().isNull());
+    }
+
+    void statusBarButtonCarriesTheAction()
+    {
+        auto button
+            = m_window->statusBar()->findChild<QToolButton *>("TesseloRequestSuggestionButton");
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        Core::Command *command = Core::ActionManager::command("Tesselo.RequestSuggestion");
+        QCOMPARE(button->defaultAction(), command->actionForContext());
+        // It sits in the right corner, after every other status-bar widget.
+        const int right = button->mapTo(m_window.get(), QPoint(button->width(), 0)).x();
+        QVERIFY(right > m_window->width() - 40);
+    }
+
+    void requestWithoutClientWarns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("shortcut") << "shortcut";
+        QTest::newRow("status-bar button") << "button";
+        QTest::newRow("command") << "command";
+    }
+
+    void requestWithoutClientWarns()
+    {
+        QFETCH(QString, how);
+        QTest::ignoreMessage(QtWarningMsg, notReady);
+        trigger(how);
+    }
+
+    void requestWithClientDoesNotWarn_data() { requestWithoutClientWarns_data(); }
+
+    void requestWithClientDoesNotWarn()
+    {
+        QFETCH(QString, how);
+        QObject client;
+        m_plugin->client = &client;
+        QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
+        trigger(how);
+    }
+
+    void delayedInitializeSucceeds() { QVERIFY(m_plugin->delayedInitialize()); }
+
+    void shutdownWithoutClientIsSynchronous()
+    {
+        QSignalSpy finished(m_plugin.get(),
+                            &ExtensionSystem::IPlugin::asynchronousShutdownFinished);
+        QCOMPARE(int(m_plugin->aboutToShutdown()), 0);
+        QCOMPARE(finished.count(), 0);
+    }
+
+    void shutdownWithClientEndsWhenClientIsDestroyed()
+    {
+        auto client = new QObject;
+        m_plugin->client = client;
+        QSignalSpy finished(m_plugin.get(),
+                            &ExtensionSystem::IPlugin::asynchronousShutdownFinished);
+        QCOMPARE(int(m_plugin->aboutToShutdown()), 1);
+        // The plug-in neither stops nor deletes the client itself.
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(m_plugin->client);
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 0);
+
+        delete client;
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void destructionDeletesWhatIsStillThere()
+    {
+        QPointer<QObject> client = new QObject;
+        QPointer<QObject> pane = new QObject(m_plugin.get());
+        QPointer<QObject> panel = new QObject;
+        QPointer<QObject> goneEarly = new QObject;
+        m_plugin->client = client;
+        m_plugin->chatOutputPane = pane;
+        m_plugin->navigationPanel = goneEarly;
+        // An object destroyed earlier is not deleted twice.
+        delete goneEarly.data();
+        m_plugin->navigationPanel = panel;
+        delete panel.data();
+
+        m_plugin.reset();
+        QVERIFY(!client);
+        QVERIFY(!pane);
+    }
+
+private:
+    void trigger(const QString &how)
+    {
+        if (how == "shortcut") {
+            QTest::keySequence(m_window.get(), requestKey);
+        } else if (how == "button") {
+            auto button
+                = m_window->statusBar()->findChild<QToolButton *>("TesseloRequestSuggestionButton");
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            Core::ActionManager::command("Tesselo.RequestSuggestion")->action()->trigger();
+        }
+    }
+
+    std::unique_ptr<Core::Internal::MainWindow> m_window;
+    std::unique_ptr<TesseloPlugin> m_plugin;
+};
+
+QTEST_MAIN(TesseloPluginTest)
+
+#include "tst_tesseloplugin.moc"
