@@ -172,6 +172,53 @@ private slots:
         QVERIFY(!received.all.contains("second"));
     }
 
+    void steppedPiecesArriveOneAtATime_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::newRow("content-length") << int(Framing::ContentLength);
+        QTest::newRow("chunked") << int(Framing::Chunked);
+        QTest::newRow("connection-close") << int(Framing::ConnectionClose);
+    }
+
+    void steppedPiecesArriveOneAtATime()
+    {
+        QFETCH(int, framing);
+        TestModelServer server;
+        const QList<QByteArray> pieces{"a", "", "bc", "d"};
+        server.enqueue(ScriptedReply::stream(pieces, Framing(framing)).step());
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.post(QNetworkRequest(server.url("/step")), "{}");
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QByteArray received;
+        for (const QByteArray &piece : pieces) {
+            QVERIFY(server.sendPieces(1));
+            if (piece.isEmpty())
+                continue;
+            QTRY_COMPARE_WITH_TIMEOUT(reply->bytesAvailable(), qint64(piece.size()), 10000);
+            received += reply->readAll();
+        }
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(received, QByteArray("abcd"));
+        QVERIFY(!server.sendPieces(1, 50)); // nothing stepped is left
+        delete reply;
+    }
+
+    void hangingAfterSomePiecesKeepsTheReplyOpen()
+    {
+        TestModelServer server;
+        server.enqueue(ScriptedReply::stream({"first\n", "second\n"}).hangAfter(1));
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.post(QNetworkRequest(server.url("/h")), "{}");
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(reply->bytesAvailable(), qint64(6), 10000);
+        QVERIFY(!finished.wait(200));
+        server.closeAllConnections();
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QVERIFY(reply->error() != QNetworkReply::NoError);
+        delete reply;
+    }
+
     void splitHelpers_data()
     {
         QTest::addColumn<QByteArray>("data");
