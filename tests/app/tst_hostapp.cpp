@@ -1,0 +1,152 @@
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Runs the real tesselo-host the way a user does, under the offscreen platform.
+class tst_HostApp : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    Run run(const QStringList &arguments, const QMap<QString, QString> &env = {})
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("TESSELO_HOST_LOG_STDERR");
+        environment.remove("TESSELO_HOST_SETTINGS_PATH");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (auto it = env.cbegin(); it != env.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        process.setProcessEnvironment(environment);
+        process.start(TESSELO_HOST_EXE, arguments);
+        Run result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_settings.isValid()); }
+
+    void helpListsTheOptions()
+    {
+        const Run result = run({"--help"});
+        QCOMPARE(result.exitCode, 0);
+        for (const char *option : {"--plugin-path",
+                                   "--settings-path",
+                                   "--log-to-stderr",
+                                   "--screenshot",
+                                   "--quit-after",
+                                   "--shutdown-timeout"})
+            QVERIFY2(result.out.contains(option), option);
+    }
+
+    void startsLoadsTesseloAndExits_data()
+    {
+        QTest::addColumn<QStringList>("extraArguments");
+        QTest::addColumn<QString>("logEnvironment");
+        QTest::addColumn<bool>("linesOnStderr");
+
+        QTest::newRow("option") << QStringList{"--log-to-stderr"} << "" << true;
+        QTest::newRow("environment") << QStringList{} << "1" << true;
+        QTest::newRow("neither") << QStringList{} << "" << false;
+    }
+
+    void startsLoadsTesseloAndExits()
+    {
+        QFETCH(QStringList, extraArguments);
+        QFETCH(QString, logEnvironment);
+        QFETCH(bool, linesOnStderr);
+
+        QMap<QString, QString> env;
+        if (!logEnvironment.isEmpty())
+            env.insert("TESSELO_HOST_LOG_STDERR", logEnvironment);
+        const Run result = run(QStringList{"--settings-path",
+                                           m_settings.path(),
+                                           "--plugin-path",
+                                           QString(TEST_PLUGINS_DIR) + "/wrongiid",
+                                           "--quit-after",
+                                           "0"}
+                                   + extraArguments,
+                               env);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err.contains(QRegularExpression(
+                     "Loaded plug-in Tesselo 0\\.4\\.3 from \\S*/plugins/libTesselo\\.so")),
+                 linesOnStderr);
+        // A refused plug-in always reaches stderr, once.
+        QCOMPARE(result.err.count("Plug-in WrongIid"), 1);
+        QVERIFY(result.err.contains("its interface id is \"org.example.SomeOtherHost\""));
+    }
+
+    void settingsFolderComesFromOptionOrEnvironment_data()
+    {
+        QTest::addColumn<bool>("useOption");
+        QTest::addColumn<bool>("useEnvironment");
+        QTest::addColumn<QString>("expectedFolder");
+
+        QTest::newRow("option") << true << false << "fromOption";
+        QTest::newRow("environment") << false << true << "fromEnvironment";
+        QTest::newRow("option beats environment") << true << true << "fromOption";
+    }
+
+    void settingsFolderComesFromOptionOrEnvironment()
+    {
+        QFETCH(bool, useOption);
+        QFETCH(bool, useEnvironment);
+        QFETCH(QString, expectedFolder);
+
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QStringList arguments{"--quit-after", "0", "--log-to-stderr"};
+        QMap<QString, QString> env;
+        if (useOption)
+            arguments << "--settings-path" << root.filePath("fromOption");
+        if (useEnvironment)
+            env.insert("TESSELO_HOST_SETTINGS_PATH", root.filePath("fromEnvironment"));
+        const Run result = run(arguments, env);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.contains("settings in " + root.filePath(expectedFolder)),
+                 qPrintable(result.err));
+        QVERIFY(QFile::exists(root.filePath(expectedFolder + "/tesselo-host.ini")));
+        QCOMPARE(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{expectedFolder});
+    }
+
+    void screenshotShowsTheWindow()
+    {
+        const QString file = m_settings.filePath("shot.png");
+        const Run result = run({"--settings-path", m_settings.path(), "--screenshot", file});
+        QCOMPARE(result.exitCode, 0);
+        const QImage image(file);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 400 && image.height() >= 300);
+    }
+
+    void badNumberIsRefused()
+    {
+        const Run result = run({"--settings-path", m_settings.path(), "--quit-after", "soon"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY(result.err.contains("--quit-after needs a number of milliseconds, not \"soon\""));
+    }
+
+private:
+    QTemporaryDir m_settings;
+};
+
+QTEST_GUILESS_MAIN(tst_HostApp)
+
+#include "tst_hostapp.moc"
