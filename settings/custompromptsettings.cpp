@@ -13,7 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMessageBox>
+#include <QSizePolicy>
 #include <QTextStream>
+#include <QWidget>
 
 namespace Tesselo::Settings {
 
@@ -90,14 +92,17 @@ CustomPromptSettings::CustomPromptSettings()
 
     setLayouter([this] {
         using namespace Layouting;
+        // The buttons and the help keep their natural width; the editor takes the rest.
+        QWidget *side = Column{saveCustomTemplateButton,
+                               loadCustomTemplateButton,
+                               customJsonLegend,
+                               Stretch(1)}
+                            .emerge();
+        side->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         return Column{
             Group{title(Tr::tr("Custom prompt for FIM model")),
                   Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
-                         Row{customJsonTemplate,
-                             Column{saveCustomTemplateButton,
-                                    loadCustomTemplateButton,
-                                    customJsonLegend,
-                                    Stretch(1)}}}},
+                         Row{customJsonTemplate, side}}},
         };
     });
 }

@@ -1,0 +1,105 @@
+// Renders every Tesselo option page and the project panel to PNG files, so the pages can be
+// looked at without a desktop: tesselo-render-settings <output folder>.
+
+#include "settings/generalsettings.h"
+#include "settings/projectsettings.h"
+
+#include <core/ioptionspage.h>
+#include <core/optionsdialog.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/projectmanager.h>
+#include <projectexplorer/projectpanelfactory.h>
+#include <projectexplorer/projectsettingsdialog.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+bool save(QWidget *widget, const QString &path)
+{
+    widget->ensurePolished();
+    widget->adjustSize();
+    widget->resize(qMax(widget->width(), 900), widget->sizeHint().height());
+    widget->show();
+    QApplication::processEvents();
+    const bool ok = widget->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    // Referencing the general settings links the pages' translation units, and with them the
+    // five static pages.
+    Tesselo::Settings::generalSettings();
+
+    bool ok = true;
+    int index = 0;
+    for (Core::IOptionsPage *page : Core::IOptionsPage::allOptionsPages()) {
+        if (page->category() != Utils::Id("Tesselo.Category"))
+            continue;
+        ++index;
+        QWidget *widget = page->widget();
+        const QString name = page->id().toString().remove(QStringLiteral("Tesselo."));
+        ok = save(widget, out.filePath(name + QStringLiteral(".png"))) && ok;
+        page->finish();
+    }
+
+    // The whole options dialog, opened at the first Tesselo page.
+    {
+        Core::Internal::OptionsDialog dialog;
+        dialog.selectPage("Tesselo.1GeneralSettingsPageId");
+        dialog.resize(1000, 900);
+        dialog.show();
+        QApplication::processEvents();
+        ok = dialog.grab().save(out.filePath(QStringLiteral("OptionsDialog.png"))) && ok;
+        dialog.reject();
+    }
+
+    QTemporaryDir projectDir;
+    Tesselo::Settings::setupProjectPanel();
+    ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
+        Utils::FilePath::fromString(projectDir.path()));
+    for (ProjectExplorer::ProjectPanelFactory *factory :
+         ProjectExplorer::ProjectPanelFactory::factories()) {
+        if (factory->displayName() != QStringLiteral("Tesselo") || !project)
+            continue;
+        for (bool useGlobal : {true, false}) {
+            ProjectExplorer::ProjectSettingsWidget *widget = factory->createWidget(project);
+            widget->setUseGlobalSettings(useGlobal);
+            QWidget *panel = ProjectExplorer::Internal::createProjectPanel(widget);
+            ok = save(panel,
+                      out.filePath(useGlobal ? QStringLiteral("ProjectPanel-global.png")
+                                             : QStringLiteral("ProjectPanel-own.png")))
+                 && ok;
+            delete panel;
+        }
+    }
+    ProjectExplorer::ProjectManager::closeAllProjects();
+
+    if (index != 5) {
+        std::fprintf(stderr, "expected 5 Tesselo pages, found %d\n", index);
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
