@@ -101,6 +101,8 @@ private slots:
         QTest::newRow("initialisation reports failure")
             << testPluginDir("failinginit") << false
             << "its initialisation failed: the test says no";
+        QTest::newRow("library that cannot be loaded")
+            << testPluginDir("unresolved") << false << "the library could not be loaded";
         QTest::newRow("file is no library")
             << m_junkDir.path() << false << "it is not a Qt plug-in library";
     }
