@@ -273,6 +273,9 @@ private slots:
         QVERIFY(host.silent.contains("Loaded plug-in Tesselo 0.4.3 from "
                                      + spec->filePath().toUserOutput()));
 
+        // Help > About lists it.
+        QVERIFY(Core::Internal::MainWindow::aboutText().contains("Tesselo 0.4.3"));
+
         // Initialisation registered the request action.
         QCOMPARE(spec->state(), PluginSpec::Initialized);
         Core::Command *command = Core::ActionManager::command("Tesselo.RequestSuggestion");
