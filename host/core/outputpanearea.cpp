@@ -67,6 +67,12 @@ OutputPaneArea::OutputPaneArea(QWidget *parent)
     connect(m_blinkTimer, &QTimer::timeout, this, &OutputPaneArea::blink);
 }
 
+OutputPaneArea::~OutputPaneArea()
+{
+    if (m_buttonBar && !m_buttonBar->parent())
+        delete m_buttonBar;
+}
+
 OutputPaneArea::Pane *OutputPaneArea::find(Utils::Id id)
 {
     for (Pane &pane : m_panes) {

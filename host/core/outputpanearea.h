@@ -23,6 +23,7 @@ class OutputPaneArea : public QWidget
 
 public:
     explicit OutputPaneArea(QWidget *parent = nullptr);
+    ~OutputPaneArea() override;
 
     // Takes ownership of widget. The button shows the pane's number and title.
     QToolButton *addPane(Utils::Id id, const QString &title, QWidget *widget);
@@ -65,7 +66,8 @@ private:
     QList<Pane> m_panes;
     QLabel *m_title = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QWidget *m_buttonBar = nullptr;
+    // Lives in the status bar once the main window places it there.
+    QPointer<QWidget> m_buttonBar;
     QTimer *m_blinkTimer = nullptr;
 };
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
@@ -74,16 +76,25 @@ private slots:
             m_window->generalMessages()->toPlainText().contains("written while no window existed"));
     }
 
-    void flashingDrawsAttentionToHiddenPaneUntilOpened()
+    void flashingDrawsAttentionToThePaneButton_data()
     {
+        QTest::addColumn<bool>("paneVisible");
+        QTest::newRow("pane hidden: lit until opened") << false;
+        QTest::newRow("pane open: blinks, then calms down") << true;
+    }
+
+    void flashingDrawsAttentionToThePaneButton()
+    {
+        QFETCH(bool, paneVisible);
         OutputPaneArea *area = m_window->outputPaneArea();
         const Utils::Id pane = Constants::GENERAL_MESSAGES_PANE;
         QToolButton *button = area->button(pane);
         QVERIFY(button);
         QVERIFY(area->isPaneVisible(pane));
+        if (!paneVisible)
+            area->hidePanes();
+        QCOMPARE(area->isPaneVisible(pane), paneVisible);
 
-        area->hidePanes();
-        QVERIFY(!area->isPaneVisible(pane));
         MessageManager::writeSilently("quiet");
         QVERIFY(!area->isFlashing(pane));
         QCOMPARE(button->property("flashing").toBool(), false);
@@ -91,15 +102,19 @@ private slots:
         MessageManager::writeFlashing("look here");
         QVERIFY(area->isFlashing(pane));
         QCOMPARE(button->property("flashing").toBool(), true);
-        // A hidden pane keeps its button lit after the blinking is over.
-        QTRY_VERIFY_WITH_TIMEOUT(!area->isBlinking(pane), 30000);
-        QVERIFY(area->isFlashing(pane));
-        QCOMPARE(button->property("flashing").toBool(), true);
+        // Flashing never opens or closes the pane by itself.
+        QCOMPARE(area->isPaneVisible(pane), paneVisible);
 
-        button->click();
-        QVERIFY(area->isPaneVisible(pane));
-        QVERIFY(!area->isFlashing(pane));
-        QCOMPARE(button->property("flashing").toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!area->isBlinking(pane), 30000);
+        QCOMPARE(area->isFlashing(pane), !paneVisible);
+        QCOMPARE(button->property("flashing").toBool(), !paneVisible);
+
+        if (!paneVisible) {
+            button->click();
+            QVERIFY(area->isPaneVisible(pane));
+            QVERIFY(!area->isFlashing(pane));
+            QCOMPARE(button->property("flashing").toBool(), false);
+        }
         QVERIFY(m_window->generalMessages()->toPlainText().endsWith("look here"));
     }
 
@@ -235,6 +250,31 @@ private slots:
     {
         QVERIFY(MainWindow::aboutText().contains("Tesselo Host 15.0.0"));
         QVERIFY(MainWindow::aboutText().contains("No plug-ins are loaded."));
+    }
+
+    void helpAboutOpensADialogOverTheWindow()
+    {
+        QString shownText;
+        QWidget *shownParent = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 10000);
+            auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownText = box->text();
+            shownParent = box->parentWidget();
+            box->accept();
+        });
+        ActionManager::command(Constants::ABOUT_HOST)->action()->trigger();
+        QVERIFY(shownText.contains("Tesselo Host 15.0.0"));
+        QCOMPARE(shownParent, m_window.get());
+    }
+
+    void fileExitClosesTheWindow()
+    {
+        QSignalSpy aboutToClose(ICore::instance(), &ICore::coreAboutToClose);
+        ActionManager::command(Constants::EXIT)->action()->trigger();
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(aboutToClose.count(), 1);
     }
 
     void dialogParentIsTheMainWindow()
