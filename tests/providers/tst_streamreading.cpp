@@ -1,0 +1,351 @@
+#include "providertesthelpers.h"
+
+#include "llmcore/llmconfig.h"
+#include "llmcore/requesthandler.h"
+#include "support/testmodelserver.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Tesselo;
+using TestSupport::ScriptedReply;
+using TestSupport::TestModelServer;
+
+namespace {
+
+QByteArray readData(const QString &name)
+{
+    QFile file(QFINDTESTDATA(QStringLiteral("data/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data %s", qPrintable(name));
+    return file.readAll();
+}
+
+// What the request handler reported for one request.
+struct Outcome
+{
+    QString text;
+    bool complete = false;
+    int completeCount = 0;
+    bool finished = false;
+    bool success = false;
+    std::unique_ptr<ProviderTests::RecordingProvider> provider;
+};
+
+// Sends one chat request per scripted reply through real request handlers (several, so that
+// many requests run at once) and collects what each reports. The handler hands every read to
+// the provider and reads what remains once the reply finished, as in the plug-in.
+class RequestRunner
+{
+public:
+    RequestRunner(TestModelServer &server, LLMCore::Provider *provider)
+        : m_server(server)
+        , m_provider(provider)
+    {
+        for (int i = 0; i < 8; ++i) {
+            auto handler = std::make_unique<LLMCore::RequestHandler>();
+            QObject::connect(handler.get(),
+                             &LLMCore::RequestHandler::completionReceived,
+                             handler.get(),
+                             [this](const QString &text, const QJsonObject &request, bool done) {
+                                 Outcome &outcome = *outcomes.at(request.value("id").toString());
+                                 outcome.text = text;
+                                 outcome.complete = outcome.complete || done;
+                                 outcome.completeCount += done ? 1 : 0;
+                             });
+            QObject::connect(handler.get(),
+                             &LLMCore::RequestHandler::requestFinished,
+                             handler.get(),
+                             [this](const QString &id, bool success, const QString &) {
+                                 Outcome &outcome = *outcomes.at(id);
+                                 outcome.finished = true;
+                                 outcome.success = success;
+                                 ++finishedCount;
+                             });
+            m_handlers.push_back(std::move(handler));
+        }
+    }
+
+    void send(const QString &id, const QString &path, const ScriptedReply &reply)
+    {
+        const QByteArray scriptedPath = (path + QStringLiteral("?request=") + id).toUtf8();
+        m_server.enqueue(reply, scriptedPath);
+
+        auto outcome = std::make_unique<Outcome>();
+        outcome->provider = std::make_unique<ProviderTests::RecordingProvider>(m_provider);
+
+        LLMCore::LLMConfig config;
+        config.url = QUrl(m_server.baseUrl() + QString::fromUtf8(scriptedPath));
+        config.provider = outcome->provider.get();
+        config.providerRequest = QJsonObject{{"model", "m"}, {"stream", true}};
+        config.requestType = LLMCore::RequestType::Chat;
+        outcomes.emplace(id, std::move(outcome));
+
+        m_handlers.at(m_next++ % m_handlers.size())->sendLLMRequest(config, {{"id", id}});
+        ++sentCount;
+    }
+
+    bool waitForAll(int timeoutMs = 120000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (finishedCount < sentCount && !deadline.hasExpired())
+            QTest::qWait(5);
+        return finishedCount == sentCount;
+    }
+
+    std::map<QString, std::unique_ptr<Outcome>> outcomes;
+    int sentCount = 0;
+    int finishedCount = 0;
+
+private:
+    TestModelServer &m_server;
+    LLMCore::Provider *m_provider;
+    std::vector<std::unique_ptr<LLMCore::RequestHandler>> m_handlers;
+    size_t m_next = 0;
+};
+
+} // namespace
+
+class tst_StreamReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySplitGivesTheSameTextAndEnd_data();
+    void everySplitGivesTheSameTextAndEnd();
+    void nonStreamedBodyIsReadAsOneDocument_data();
+    void nonStreamedBodyIsReadAsOneDocument();
+    void aLastLineWithoutLineFeedIsRead_data();
+    void aLastLineWithoutLineFeedIsRead();
+};
+
+void tst_StreamReading::everySplitGivesTheSameTextAndEnd_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("errorLine");
+
+    const QString code = QString::fromUtf8("for (int i = 0; i < n; ++i) {\n    sum += \"éè€\";");
+    const QString chat = QString::fromUtf8("Use `QStringView` — it's cheap.\n");
+    const QString hello = QString::fromUtf8("Hello, wörld!\n€");
+
+    QTest::newRow("Ollama generate")
+        << "Ollama"
+        << "/api/generate"
+        << "ollama_generate.ndjson" << false << code
+        << "Error in Ollama response: a transient error from the runner";
+    QTest::newRow("Ollama chat") << "Ollama"
+                                 << "/api/chat"
+                                 << "ollama_chat.ndjson" << false << chat
+                                 << "Error in Ollama response: a transient error from the runner";
+    QTest::newRow("LM Studio") << "LM Studio"
+                               << "/v1/chat/completions"
+                               << "openai.sse" << false << hello
+                               << "Error in LMStudioProvider response: upstream hiccup";
+    QTest::newRow("OpenAI Compatible, CRLF lines")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions"
+        << "openai.sse" << true << hello << "Error in OpenAI response: upstream hiccup";
+    QTest::newRow("OpenRouter with processing comments")
+        << "OpenRouter"
+        << "/v1/chat/completions"
+        << "openrouter.sse" << false << hello << "Error in OpenRouter response: upstream hiccup";
+    QTest::newRow("Claude events and pings")
+        << "Claude"
+        << "/v1/messages"
+        << "claude.sse" << false << hello << "Error in Claude response: Overloaded";
+}
+
+// Lines arrive split anywhere: within a line, within a UTF-8 sequence, between "\r" and "\n",
+// several lines together. Each split is served as two reads, and every split must give the
+// whole text, the end exactly once and the stream's error logged exactly once.
+void tst_StreamReading::everySplitGivesTheSameTextAndEnd()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    QFETCH(bool, crlf);
+    QFETCH(QString, text);
+    QFETCH(QString, errorLine);
+
+    QByteArray stream = readData(file);
+    if (crlf)
+        stream.replace("\n", "\r\n");
+    const auto provider = ProviderTests::makeProvider(providerName);
+    QVERIFY(provider);
+
+    ProviderTests::LogCollector log;
+    TestModelServer server;
+    QVERIFY(server.isListening());
+
+    // A split whose two pieces the network stack happened to merge is served again with a
+    // longer pause, so that every position is really tried as two reads.
+    QList<int> positions;
+    for (int position = 1; position < stream.size(); ++position)
+        positions.append(position);
+    int requests = 0;
+    for (int delayMs : {20, 150, 600}) {
+        if (positions.isEmpty())
+            break;
+        RequestRunner runner(server, provider.get());
+        for (int position : std::as_const(positions)) {
+            runner.send(QString::number(position),
+                        path,
+                        ScriptedReply::stream(TestModelServer::splitAt(stream, {position}),
+                                              ScriptedReply::Framing::Chunked,
+                                              "text/event-stream")
+                            .withDelays({0, delayMs}));
+        }
+        requests += runner.sentCount;
+        QVERIFY2(runner.waitForAll(), "not every request finished");
+
+        QList<int> merged;
+        for (int position : std::as_const(positions)) {
+            const Outcome &outcome = *runner.outcomes.at(QString::number(position));
+            const QByteArray where = "split at " + QByteArray::number(position);
+            QVERIFY2(outcome.success, where);
+            QVERIFY2(outcome.complete, where);
+            QVERIFY2(outcome.completeCount == 1, where);
+            QCOMPARE(outcome.text, text);
+            const QList<qint64> &reads = outcome.provider->readSizes;
+            // Once the end has been read the handler reads no more, so a split after the end
+            // shows only its first read; that read must not hold any byte of the second piece.
+            if (reads.isEmpty() || reads.first() > position)
+                merged.append(position);
+        }
+        positions = merged;
+    }
+    QVERIFY2(
+        positions.isEmpty(),
+        qPrintable(QStringLiteral("%1 splits never arrived as two reads").arg(positions.size())));
+    QCOMPARE(log.count(errorLine), requests);
+}
+
+void tst_StreamReading::nonStreamedBodyIsReadAsOneDocument_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pieces");
+
+    for (int pieces : {1, 2}) {
+        const QByteArray suffix = pieces == 1 ? " in one piece" : " in two pieces";
+        QTest::newRow(QByteArray("Ollama generate" + suffix).constData())
+            << "Ollama"
+            << "/api/generate"
+            << "ollama_generate.json" << pieces;
+        QTest::newRow(QByteArray("Ollama chat" + suffix).constData())
+            << "Ollama"
+            << "/api/chat"
+            << "ollama_chat.json" << pieces;
+        QTest::newRow(QByteArray("LM Studio, indented" + suffix).constData())
+            << "LM Studio"
+            << "/v1/chat/completions"
+            << "openai_message.json" << pieces;
+        QTest::newRow(QByteArray("OpenAI Compatible, indented" + suffix).constData())
+            << "OpenAI Compatible"
+            << "/v1/chat/completions"
+            << "openai_message.json" << pieces;
+        QTest::newRow(QByteArray("OpenRouter, indented" + suffix).constData())
+            << "OpenRouter"
+            << "/v1/chat/completions"
+            << "openai_message.json" << pieces;
+        QTest::newRow(QByteArray("Claude, indented" + suffix).constData())
+            << "Claude"
+            << "/v1/messages"
+            << "claude_message.json" << pieces;
+    }
+}
+
+// With streaming off the server sends one JSON document; an indented one spans many lines,
+// none of which is JSON on its own. Nothing may be taken from it before it is complete.
+void tst_StreamReading::nonStreamedBodyIsReadAsOneDocument()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    QFETCH(int, pieces);
+
+    const QByteArray body = readData(file);
+    const auto provider = ProviderTests::makeProvider(providerName);
+    TestModelServer server;
+
+    QList<QByteArray> parts{body};
+    if (pieces == 2)
+        parts = TestModelServer::splitAt(body, {int(body.size() / 2)});
+
+    for (int delayMs : {50, 400}) {
+        RequestRunner runner(server, provider.get());
+        runner.send(
+            QStringLiteral("doc"),
+            path,
+            ScriptedReply::stream(parts, ScriptedReply::Framing::ContentLength, "application/json")
+                .withDelays({0, delayMs}));
+        QVERIFY(runner.waitForAll());
+
+        const Outcome &outcome = *runner.outcomes.at(QStringLiteral("doc"));
+        QVERIFY(outcome.success);
+        QVERIFY(outcome.complete);
+        QCOMPARE(outcome.completeCount, 1);
+        QCOMPARE(outcome.text, QString::fromUtf8("int main() {\n    return 0; // é\n}"));
+        const QList<qint64> &reads = outcome.provider->readSizes;
+        if (pieces == 1 || (reads.size() >= 2 && reads.first() < body.size()))
+            return;
+    }
+    QFAIL("the two pieces never arrived as two reads");
+}
+
+void tst_StreamReading::aLastLineWithoutLineFeedIsRead_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("Ollama")
+        << "Ollama"
+        << "/api/generate"
+        << QByteArray("{\"response\":\"a\",\"done\":false}\n{\"response\":\"b\",\"done\":true}");
+    QTest::newRow("OpenAI Compatible")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions"
+        << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
+                      "data: {\"choices\":[{\"delta\":{\"content\":\"b\"},"
+                      "\"finish_reason\":\"stop\"}]}");
+    QTest::newRow("Claude") << "Claude"
+                            << "/v1/messages"
+                            << QByteArray("data: {\"type\":\"content_block_delta\",\"delta\":"
+                                          "{\"type\":\"text_delta\",\"text\":\"a\"}}\n"
+                                          "data: {\"type\":\"content_block_delta\",\"delta\":"
+                                          "{\"type\":\"text_delta\",\"text\":\"b\"}}\n"
+                                          "data: {\"type\":\"message_delta\",\"delta\":"
+                                          "{\"stop_reason\":\"end_turn\"}}");
+}
+
+void tst_StreamReading::aLastLineWithoutLineFeedIsRead()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+
+    const auto provider = ProviderTests::makeProvider(providerName);
+    TestModelServer server;
+    RequestRunner runner(server, provider.get());
+    runner.send(QStringLiteral("last"),
+                path,
+                ScriptedReply::stream({body}, ScriptedReply::Framing::ConnectionClose));
+    QVERIFY(runner.waitForAll());
+
+    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("last"));
+    QVERIFY(outcome.success);
+    QVERIFY(outcome.complete);
+    QCOMPARE(outcome.text, QStringLiteral("ab"));
+}
+
+QTEST_MAIN(tst_StreamReading)
+
+#include "tst_streamreading.moc"
