@@ -1,0 +1,200 @@
+#include "modaldriver.h"
+
+#include "plugin/logger.h"
+#include "settings/chatassistantsettings.h"
+#include "settings/codecompletionsettings.h"
+#include "settings/credentialstore.h"
+#include "settings/providersettings.h"
+
+#include <core/icore.h>
+#include <core/messagemanager.h>
+#include <core/optionsdialog.h>
+#include <utils/qtcsettings.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Tesselo::Settings;
+
+namespace {
+
+CredentialStore::ReadResult stored(const QString &key)
+{
+    return CredentialStore::readFromStore({key}, CredentialStore::defaultTimeoutMs).value(key);
+}
+
+QByteArray settingsFileContents()
+{
+    Core::ICore::settings()->sync();
+    QFile file(Core::ICore::settings()->fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The API key settings against a real Secret Service (the private gnome-keyring of the test
+// command).
+class tst_CredentialSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("TESSELO_TEST_KEYRING"))
+            QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+        for (const QString &key : CredentialStore::secretKeys())
+            QVERIFY(CredentialStore::instance().setValueAndWait(key, {}));
+
+        // An earlier version kept the Claude key in plain text in the settings file.
+        Core::ICore::settings()->setValue("Tesselo.claudeApiKey", "sk-ant-from-old-version");
+        Core::ICore::settings()->sync();
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString &key : CredentialStore::secretKeys())
+            CredentialStore::instance().setValueAndWait(key, {});
+    }
+
+    void plainKeyInSettingsFileMovesIntoTheStore()
+    {
+        // The first construction finds the plain value.
+        ProviderSettings &settings = providerSettings();
+        QCOMPARE(settings.claudeApiKey(), QString("sk-ant-from-old-version"));
+        QCOMPARE(settings.claudeApiKey.expandedValue(), QString("sk-ant-from-old-version"));
+        QCOMPARE(stored("Tesselo.claudeApiKey").value, QString("sk-ant-from-old-version"));
+        QVERIFY(!Core::ICore::settings()->contains("Tesselo.claudeApiKey"));
+        QVERIFY(!settingsFileContents().contains("sk-ant-from-old-version"));
+    }
+
+    void typedKeyIsSavedWithoutApply_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("OpenRouter") << "OpenRouter API Key:"
+                                    << "Tesselo.openRouterApiKey";
+        QTest::newRow("OpenAI Compatible") << "OpenAI Compatible API Key:"
+                                           << "Tesselo.openAiCompatApiKey";
+        QTest::newRow("Claude") << "Claude API Key:"
+                                << "Tesselo.claudeApiKey";
+    }
+
+    void typedKeyIsSavedWithoutApply()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, key);
+        const QString typed = "sk-typed-" + key.section('.', 1);
+
+        Core::Internal::OptionsDialog dialog;
+        dialog.show();
+        dialog.selectPage("Tesselo.5ProviderSettingsPageId");
+        QWidget *page = dialog.pageWidget("Tesselo.5ProviderSettingsPageId");
+        // The fields come in the order of their labels.
+        const QStringList labels{
+            "OpenRouter API Key:", "OpenAI Compatible API Key:", "Claude API Key:"};
+        QLineEdit *field = page->findChildren<QLineEdit *>().value(labels.indexOf(label));
+        QVERIFY(field);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(field->placeholderText(), QString("Enter your API key here"));
+        QVERIFY(!field->completer());
+
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        // Leaving the dialog without Apply.
+        dialog.cancelButton()->click();
+
+        auto aspect
+            = static_cast<CredentialAspect *>(providerSettings().aspect(Utils::keyFromString(key)));
+        QCOMPARE(aspect->value(), typed);
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+        QCOMPARE(stored(key).value, typed);
+
+        // A new instance (the next start) reads it back from the store.
+        ProviderSettings fresh;
+        QCOMPARE(static_cast<CredentialAspect *>(fresh.aspect(Utils::keyFromString(key)))->value(),
+                 typed);
+
+        // Nothing of it reaches the settings file, whatever writes the container.
+        providerSettings().writeSettings();
+        QVERIFY(!settingsFileContents().contains(typed.toUtf8()));
+    }
+
+    void pageKeysAreStoredOnApplyOnly_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("completion") << "Tesselo.apiKey";
+        QTest::newRow("chat") << "Tesselo.chatApiKey";
+    }
+
+    void pageKeysAreStoredOnApplyOnly()
+    {
+        QFETCH(QString, key);
+        const QString secret = "sk-page-" + key;
+        CredentialAspect *aspect = key == "Tesselo.apiKey" ? &codeCompletionSettings().apiKey
+                                                           : &chatAssistantSettings().chatApiKey;
+        Utils::AspectContainer *container = aspect->container();
+
+        aspect->setVolatileValue(secret);
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+        QCOMPARE(stored(key).status, CredentialStore::Status::NotFound);
+
+        // The options dialog's Apply: apply, then write the whole container.
+        container->apply();
+        container->writeSettings();
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+        QCOMPARE(stored(key).value, secret);
+        QVERIFY(!Core::ICore::settings()->contains(Utils::keyFromString(key)));
+        QVERIFY(!settingsFileContents().contains(secret.toUtf8()));
+        QVERIFY(!container->toMap().contains(Utils::keyFromString(key)));
+
+        if (key == "Tesselo.apiKey")
+            QCOMPARE(CodeCompletionSettings().apiKey(), secret);
+        else
+            QCOMPARE(ChatAssistantSettings().chatApiKey(), secret);
+    }
+
+    void confirmedResetEmptiesTheStoredKeys()
+    {
+        ProviderSettings &settings = providerSettings();
+        settings.openRouterApiKey.setValue("a");
+        settings.openAiCompatApiKey.setValue("b");
+        settings.claudeApiKey.setValue("c");
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+
+        auto seen = answerMessageBox(QMessageBox::Yes);
+        settings.resetSettingsToDefaults();
+        QVERIFY(seen->found);
+
+        QVERIFY(settings.openRouterApiKey().isEmpty());
+        QVERIFY(settings.claudeApiKey().isEmpty());
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+        for (const char *key :
+             {"Tesselo.openRouterApiKey", "Tesselo.openAiCompatApiKey", "Tesselo.claudeApiKey"})
+            QCOMPARE(stored(key).status, CredentialStore::Status::NotFound);
+    }
+
+    void keysNeverReachTheLog()
+    {
+        Tesselo::Logger::instance().setLoggingEnabled(true);
+        QSignalSpy written(Core::MessageManager::instance(),
+                           &Core::MessageManager::messagesWritten);
+        Core::ICore::settings()->setValue("Tesselo.openAiCompatApiKey", "sk-logged-nowhere");
+        ProviderSettings fresh;
+        fresh.openAiCompatApiKey.setValue("sk-logged-nowhere-2");
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+        for (const QList<QVariant> &call : written) {
+            const QString lines = call.at(0).toStringList().join('\n');
+            QVERIFY2(!lines.contains("sk-logged-nowhere"), qPrintable(lines));
+        }
+        QVERIFY(!written.isEmpty()); // the move itself is reported, by key name
+        Tesselo::Logger::instance().setLoggingEnabled(false);
+    }
+};
+
+QTEST_MAIN(tst_CredentialSettings)
+
+#include "tst_credentialsettings.moc"
