@@ -138,7 +138,8 @@ private slots:
             for (const QString &line : std::as_const(host.silent))
                 QVERIFY(!line.startsWith("Loaded plug-in"));
         }
-        // A refused plug-in's code never ran, except the one that failed its own initialisation.
+        // The metadata was read without loading the library: a refused plug-in's code never
+        // ran, except that of the one that failed its own initialisation.
         if (!loaded && !folder.endsWith("failinginit"))
             QVERIFY2(hookLog.isEmpty(), qPrintable(hookLog.join('\n')));
     }
@@ -176,6 +177,7 @@ private slots:
             PluginManager::loadPlugins();
             // Delayed initialisation waits for the event loop.
             PluginManager::startDelayedInitialize();
+            hookLog.removeAll("good: library loaded");
             QCOMPARE(hookLog, QStringList({"good: initialize", "good: extensionsInitialized"}));
 
             QSignalSpy done(host.manager.get(), &PluginManager::initializationDone);
@@ -186,6 +188,8 @@ private slots:
             QCOMPARE(onlySpec()->state(), PluginSpec::Deleted);
             PluginManager::shutdown();
         }
+        // The library may stay mapped from an earlier test, so its load is not always seen.
+        hookLog.removeAll("good: library loaded");
         QCOMPARE(hookLog,
                  QStringList({"good: initialize",
                               "good: extensionsInitialized",

@@ -13,6 +13,13 @@
 // The dynamic property "shutdownDelay" (set by the test) makes the shut-down asynchronous:
 // 0 finishes inside the hook, a positive value finishes that many milliseconds later, and -1
 // never finishes.
+// A static object of the library: it announces "<name>: library loaded" when the dynamic linker
+// loads the library, which reading the metadata must not do.
+struct LibraryLoadMarker
+{
+    explicit LibraryLoadMarker(const char *name) { qInfo("%s: library loaded", name); }
+};
+
 class TestPluginBase : public ExtensionSystem::IPlugin
 {
 public:

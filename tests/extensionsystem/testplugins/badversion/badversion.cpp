@@ -11,4 +11,6 @@ public:
     {}
 };
 
+static const LibraryLoadMarker marker("badversion");
+
 #include "badversion.moc"

@@ -20,4 +20,6 @@ public:
     }
 };
 
+static const LibraryLoadMarker marker("failinginit");
+
 #include "failinginit.moc"

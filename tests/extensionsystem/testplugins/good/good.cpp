@@ -11,4 +11,6 @@ public:
     {}
 };
 
+static const LibraryLoadMarker marker("good");
+
 #include "good.moc"

@@ -11,4 +11,6 @@ public:
     {}
 };
 
+static const LibraryLoadMarker marker("unknowndependency");
+
 #include "unknowndependency.moc"

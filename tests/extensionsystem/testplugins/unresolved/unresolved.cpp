@@ -19,4 +19,6 @@ private:
     int m_value = 0;
 };
 
+static const LibraryLoadMarker marker("unresolved");
+
 #include "unresolved.moc"
