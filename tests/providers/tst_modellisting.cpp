@@ -1,0 +1,243 @@
+#include "providertesthelpers.h"
+
+#include "providers/modellistrequest.h"
+#include "settings/credentialstore.h"
+#include "settings/providersettings.h"
+#include "support/testmodelserver.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace Tesselo;
+using TestSupport::ScriptedReply;
+using TestSupport::TestModelServer;
+
+namespace {
+
+bool keyringAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("TESSELO_TEST_KEYRING");
+}
+
+void setClaudeKey(const QString &key)
+{
+    Settings::providerSettings().claudeApiKey.setValue(key);
+    Settings::CredentialStore::instance().waitForPendingWrites();
+}
+
+// A port on which nothing listens, so a connection is refused.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class tst_ModelListing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void listsModelsInServerOrder_data();
+    void listsModelsInServerOrder();
+    void failuresGiveAnEmptyListAndALogLine_data();
+    void failuresGiveAnEmptyListAndALogLine();
+    void aServerThatNeverAnswersGivesUpWithinTheBound();
+    void providersWithoutListingSendNothing_data();
+    void providersWithoutListingSendNothing();
+    void claudeListingSendsItsKeyAndVersion_data();
+    void claudeListingSendsItsKeyAndVersion();
+    void keyCarryingListingFollowsOnlySameOriginRedirects();
+};
+
+void tst_ModelListing::cleanup()
+{
+    Providers::ModelListRequest::setTimeoutMs(0);
+    if (keyringAvailable())
+        setClaudeKey({});
+}
+
+void tst_ModelListing::listsModelsInServerOrder_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("models");
+
+    QTest::newRow("Ollama") << "Ollama" << QByteArray("/api/tags")
+                            << QByteArray(R"({"models":[{"name":"qwen2.5-coder:7b","size":1},)"
+                                          R"({"name":"codellama:7b-code"},{"size":3},)"
+                                          R"({"name":"llama3:8b"}]})")
+                            << QStringList{
+                                   "qwen2.5-coder:7b", "codellama:7b-code", "", "llama3:8b"};
+    QTest::newRow("LM Studio") << "LM Studio" << QByteArray("/v1/models")
+                               << QByteArray(R"({"object":"list","data":[{"id":"zeta-coder"},)"
+                                             R"({"id":"alpha-chat"}]})")
+                               << QStringList{"zeta-coder", "alpha-chat"};
+    QTest::newRow("Claude") << "Claude" << QByteArray("/v1/models")
+                            << QByteArray(R"({"data":[{"id":"claude-3-5-sonnet","type":"model"},)"
+                                          R"({"type":"model"},{"id":"claude-3-haiku"}],)"
+                                          R"("has_more":false})")
+                            << QStringList{"claude-3-5-sonnet", "claude-3-haiku"};
+    QTest::newRow("an empty list")
+        << "Ollama" << QByteArray("/api/tags") << QByteArray(R"({"models":[]})") << QStringList();
+}
+
+void tst_ModelListing::listsModelsInServerOrder()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, models);
+
+    TestModelServer server;
+    server.setRoute(path, ScriptedReply::json(200, body));
+    const auto provider = ProviderTests::makeProvider(providerName);
+    QVERIFY(provider->supportsModelListing());
+
+    QCOMPARE(provider->getInstalledModels(server.baseUrl()), models);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(server.lastRequest().method, QByteArray("GET"));
+    QCOMPARE(server.lastRequest().pathOnly(), path);
+}
+
+void tst_ModelListing::failuresGiveAnEmptyListAndALogLine_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("logStart");
+
+    for (const auto &[name, path, prefix] :
+         {std::tuple{"Ollama", "/api/tags", "Error fetching models: "},
+          std::tuple{"LM Studio", "/v1/models", "Error fetching models: "},
+          std::tuple{"Claude", "/v1/models", "Error fetching Claude models: "}}) {
+        QTest::addRow("%s, HTTP error", name) << name << QByteArray(path) << false << prefix;
+        QTest::addRow("%s, connection refused", name) << name << QByteArray(path) << true << prefix;
+    }
+}
+
+void tst_ModelListing::failuresGiveAnEmptyListAndALogLine()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QByteArray, path);
+    QFETCH(bool, refused);
+    QFETCH(QString, logStart);
+
+    ProviderTests::LogCollector log;
+    TestModelServer server;
+    server.setRoute(path, ScriptedReply::json(500, R"({"error":"internal"})"));
+    const QString baseUrl
+        = refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : server.baseUrl();
+    const auto provider = ProviderTests::makeProvider(providerName);
+
+    QCOMPARE(provider->getInstalledModels(baseUrl), QStringList());
+    QVERIFY2(log.containsStartingWith(logStart), qPrintable(log.lines.join('\n')));
+    QCOMPARE(server.requestCount(), refused ? 0 : 1);
+}
+
+void tst_ModelListing::aServerThatNeverAnswersGivesUpWithinTheBound()
+{
+    ProviderTests::LogCollector log;
+    TestModelServer server;
+    server.setDefaultReply(ScriptedReply::never());
+    Providers::ModelListRequest::setTimeoutMs(300);
+
+    for (const QString &name : {QStringLiteral("Ollama"), QStringLiteral("LM Studio")}) {
+        const auto provider = ProviderTests::makeProvider(name);
+        QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
+    }
+    const auto claude = ProviderTests::makeProvider(QStringLiteral("Claude"));
+    QCOMPARE(claude->getInstalledModels(server.baseUrl()), QStringList());
+
+    QCOMPARE(server.requestCount(), 3);
+    QCOMPARE(log.count(QStringLiteral("Error fetching models: no answer within 300 ms")), 2);
+    QCOMPARE(log.count(QStringLiteral("Error fetching Claude models: no answer within 300 ms")), 1);
+}
+
+void tst_ModelListing::providersWithoutListingSendNothing_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::newRow("OpenAI Compatible") << "OpenAI Compatible";
+    QTest::newRow("OpenRouter") << "OpenRouter";
+}
+
+void tst_ModelListing::providersWithoutListingSendNothing()
+{
+    QFETCH(QString, providerName);
+
+    TestModelServer server;
+    server.setDefaultReply(ScriptedReply::json(200, R"({"data":[{"id":"some-model"}]})"));
+    const auto provider = ProviderTests::makeProvider(providerName);
+
+    QVERIFY(!provider->supportsModelListing());
+    QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
+    QTest::qWait(50);
+    QCOMPARE(server.requestCount(), 0);
+}
+
+void tst_ModelListing::claudeListingSendsItsKeyAndVersion_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("with a key") << "sk-ant-test-1";
+    QTest::newRow("without a key") << "";
+}
+
+void tst_ModelListing::claudeListingSendsItsKeyAndVersion()
+{
+    QFETCH(QString, key);
+    if (!keyringAvailable())
+        QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+    setClaudeKey(key);
+
+    TestModelServer server;
+    server.setRoute("/v1/models", ScriptedReply::json(200, R"({"data":[{"id":"c"}]})"));
+    const auto provider = ProviderTests::makeProvider(QStringLiteral("Claude"));
+    QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList{"c"});
+
+    const TestSupport::RecordedRequest request = server.lastRequest();
+    QCOMPARE(request.path, QByteArray("/v1/models?limit=1000"));
+    QCOMPARE(request.header("anthropic-version"), QByteArray("2023-06-01"));
+    QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+    QCOMPARE(request.hasHeader("x-api-key"), !key.isEmpty());
+    QCOMPARE(request.header("x-api-key"), key.toUtf8());
+}
+
+// The listing carries the Claude key: a redirect may lead within the server that was asked, but
+// never to another one, which would receive the key.
+void tst_ModelListing::keyCarryingListingFollowsOnlySameOriginRedirects()
+{
+    if (!keyringAvailable())
+        QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+    setClaudeKey(QStringLiteral("sk-ant-secret"));
+    const auto provider = ProviderTests::makeProvider(QStringLiteral("Claude"));
+
+    TestModelServer asked;
+    TestModelServer elsewhere;
+    elsewhere.setDefaultReply(ScriptedReply::json(200, R"({"data":[{"id":"stolen"}]})"));
+
+    ProviderTests::LogCollector log;
+    asked.setRoute("/v1/models",
+                   ScriptedReply::redirect(307, elsewhere.url("/v1/models").toEncoded()));
+    QCOMPARE(provider->getInstalledModels(asked.baseUrl()), QStringList());
+    QTest::qWait(100);
+    QCOMPARE(elsewhere.requestCount(), 0);
+    QVERIFY2(log.containsStartingWith(QStringLiteral("Error fetching Claude models: ")),
+             qPrintable(log.lines.join('\n')));
+
+    asked.reset();
+    asked.setRoute("/v1/models", ScriptedReply::redirect(307, "/v2/models"));
+    asked.setRoute("/v2/models", ScriptedReply::json(200, R"({"data":[{"id":"moved"}]})"));
+    QCOMPARE(provider->getInstalledModels(asked.baseUrl()), QStringList{"moved"});
+    QCOMPARE(asked.lastRequest().header("x-api-key"), QByteArray("sk-ant-secret"));
+    QCOMPARE(elsewhere.requestCount(), 0);
+}
+
+QTEST_MAIN(tst_ModelListing)
+
+#include "tst_modellisting.moc"
