@@ -186,8 +186,10 @@ void BaseAspect::setEnabled(bool enabled)
     if (d->enabled == enabled)
         return;
     d->enabled = enabled;
-    for (QWidget *widget : subWidgets())
+    for (QWidget *widget : subWidgets()) {
         widget->setEnabled(enabled);
+        updateSubWidgetStates(widget);
+    }
     emit enabledChanged(enabled);
 }
 
@@ -213,8 +215,13 @@ bool BaseAspect::isVisible() const
 void BaseAspect::setVisible(bool visible)
 {
     d->visible = visible;
-    for (QWidget *widget : subWidgets())
-        widget->setVisible(visible);
+    for (QWidget *widget : subWidgets()) {
+        // Showing a widget that has no parent yet would open it as a window of its own.
+        if (!visible)
+            widget->hide();
+        else if (widget->parentWidget())
+            widget->show();
+    }
 }
 
 QVariant BaseAspect::variantValue() const

@@ -517,6 +517,30 @@ private slots:
         QCOMPARE(edit->text(), QString("Claude"));
     }
 
+    void readOnlyAndHiddenStatesReachEveryWidget()
+    {
+        Settings settings;
+        settings.flag.setReadOnly(true);
+        settings.count.setReadOnly(true);
+        QWidget page;
+        Layouting::Column{settings.flag, settings.count}.attachTo(&page);
+        page.show();
+        auto box = page.findChild<QCheckBox *>();
+        auto spin = page.findChild<QSpinBox *>();
+        QVERIFY(!box->isEnabled());
+        QVERIFY(spin->isReadOnly());
+        settings.flag.setEnabled(false);
+        settings.flag.setEnabled(true);
+        QVERIFY(!box->isEnabled());
+
+        settings.count.setVisible(false);
+        QVERIFY(!spin->isVisible());
+        for (QLabel *label : page.findChildren<QLabel *>())
+            QVERIFY(!label->isVisible());
+        settings.count.setVisible(true);
+        QVERIFY(spin->isVisible());
+    }
+
     void historyIsNewestFirstWithoutDuplicates()
     {
         const Key historyKey = "Test.modelHistory";
