@@ -136,6 +136,27 @@ private slots:
         QVERIFY(image.width() >= 400 && image.height() >= 300);
     }
 
+    void terminationRequestClosesTheWindowCleanly()
+    {
+        QTemporaryDir settings;
+        QVERIFY(settings.isValid());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.start(TESSELO_HOST_EXE, {"--settings-path", settings.path(), "--log-to-stderr"});
+        QVERIFY(process.waitForStarted(30000));
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("Loaded plug-in"),
+                                 30000);
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        // Closing the window saved its state.
+        QVERIFY(QFile::exists(settings.filePath("tesselo-host.ini")));
+    }
+
     void badNumberIsRefused()
     {
         const Run result = run({"--settings-path", m_settings.path(), "--quit-after", "soon"});
