@@ -162,14 +162,16 @@ private slots:
     {
         QFETCH(int, framing);
         TestModelServer server;
-        server.enqueue(ScriptedReply::stream({"first\n", "second\n"}, Framing(framing))
-                           .withDelay(20)
-                           .dropAfter(1));
+        server.setRoute("/drop",
+                        ScriptedReply::stream({"first\n", "second\n"}, Framing(framing))
+                            .withDelay(20)
+                            .dropAfter(1));
         QNetworkAccessManager manager;
         const Received received = post(manager, server.url("/drop"), "{}");
         QVERIFY(received.finished);
         QVERIFY(received.error != QNetworkReply::NoError);
         QVERIFY(!received.all.contains("second"));
+        QVERIFY(received.all.startsWith("first\n"));
     }
 
     void steppedPiecesArriveOneAtATime_data()
@@ -207,7 +209,8 @@ private slots:
     void hangingAfterSomePiecesKeepsTheReplyOpen()
     {
         TestModelServer server;
-        server.enqueue(ScriptedReply::stream({"first\n", "second\n"}).hangAfter(1));
+        server.enqueue(
+            ScriptedReply::stream({"first\n", "second\n"}, Framing::ContentLength).hangAfter(1));
         QNetworkAccessManager manager;
         QNetworkReply *reply = manager.post(QNetworkRequest(server.url("/h")), "{}");
         QSignalSpy finished(reply, &QNetworkReply::finished);

@@ -351,7 +351,11 @@ private:
         if (m_finished)
             return;
         if (m_reply.dropAfterPieces >= 0 && m_next >= m_reply.dropAfterPieces) {
-            abort();
+            // A graceful close: a reset could make the peer discard pieces it has not read
+            // yet, so what it saw before the drop would depend on timing.
+            m_stepping = false;
+            m_busy = true;
+            m_socket->disconnectFromHost();
             return;
         }
         if (m_reply.hangAfterPieces >= 0 && m_next >= m_reply.hangAfterPieces) {

@@ -39,7 +39,13 @@ struct RecordedRequest
 //   ScriptedReply::stream({"{\"a\"", ":1}\n"}, Framing::Chunked) pieces as separate chunks
 //   ScriptedReply::stream(TestModelServer::splitAt(body, {5}))    a line split in two
 //   ScriptedReply::never()                                       keeps the connection silent
-//   ScriptedReply::stream(pieces).dropAfter(1)                   aborts after the first piece
+//   ScriptedReply::stream(pieces).dropAfter(1)                   closes after the first piece
+//
+// A client that loses its connection before the body is complete may send the request again
+// (Qt does, twice): script a drop with setRoute so that the retries are dropped as well.
+// With Framing::ConnectionClose a drop cannot be told from the end of the body, and Qt 6.4
+// now and then takes a chunked body cut off right after a piece for a complete one; a drop
+// under Framing::ContentLength is always an error for the client.
 struct ScriptedReply
 {
     enum class Framing {
@@ -56,7 +62,7 @@ struct ScriptedReply
     int pieceDelayMs = 0;     // wait before each piece
     QList<int> delaysMs;      // per-piece waits; where given they replace pieceDelayMs
     bool neverAnswer = false; // read the request, then write nothing and keep the connection
-    int dropAfterPieces = -1; // >= 0: abort the connection after that many pieces
+    int dropAfterPieces = -1; // >= 0: close the connection after that many pieces, body unfinished
     int hangAfterPieces = -1; // >= 0: stop writing after that many pieces, keep the connection
     bool stepped = false;     // write pieces only when TestModelServer::sendPieces asks
 
