@@ -578,6 +578,28 @@ private slots:
         QCOMPARE(HistoryCompleter::entries(historyKey).first(), QString("delta"));
     }
 
+    void historySurvivesTheSettingsFile_data()
+    {
+        QTest::addColumn<QStringList>("entered");
+
+        QTest::newRow("one entry") << QStringList{"qwen2.5-coder:7b"};
+        QTest::newRow("url") << QStringList{"http://127.0.0.1:11434", "https://x.test/v1?a=b"};
+        QTest::newRow("commas and quotes")
+            << QStringList{"name, with comma", "quote\"d", "semi;colon", "unicode é"};
+    }
+
+    void historySurvivesTheSettingsFile()
+    {
+        QFETCH(QStringList, entered);
+        for (const QString &text : std::as_const(entered))
+            HistoryCompleter::addEntry("Test.fileHistory", text);
+        QStringList newestFirst = entered;
+        std::reverse(newestFirst.begin(), newestFirst.end());
+
+        QtcSettings fresh(Core::ICore::settings()->fileName(), QSettings::IniFormat);
+        QCOMPARE(fresh.value("CompleterHistory/Test.fileHistory").toStringList(), newestFirst);
+    }
+
     void historyIsBounded()
     {
         for (int i = 0; i < HistoryCompleter::maximumEntries() + 10; ++i)
