@@ -286,8 +286,7 @@ private slots:
         for (int piece = 1; piece < pieces.size(); ++piece) {
             QVERIFY(server.sendPieces(1));
             QTRY_COMPARE_WITH_TIMEOUT(provider.calls, piece, 10000);
-            if (multiLine || !expected.isEmpty())
-                QCOMPARE(recorder.completions.size(), 0);
+            QCOMPARE(recorder.completions.size(), 0);
         }
         QVERIFY(server.sendPieces(1));
         QVERIFY(recorder.waitForFinished(handler));
