@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QLibrary>
+#include <QMetaMethod>
 #include <QPluginLoader>
 #include <QRegularExpression>
 #include <QSet>
@@ -107,7 +108,7 @@ int PluginManager::compareVersions(const QString &a, const QString &b)
 
 void PluginManager::report(const QString &line, bool flash)
 {
-    if (flash && receivers(SIGNAL(messageWritten(QString, bool))) == 0)
+    if (flash && !isSignalConnected(QMetaMethod::fromSignal(&PluginManager::messageWritten)))
         qWarning().noquote() << line;
     emit messageWritten(line, flash);
 }
