@@ -1,4 +1,6 @@
 #include <core/icore.h>
+#include <core/ioptionspage.h>
+#include <core/optionsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
@@ -253,6 +255,32 @@ private slots:
         // No options page has this id, so no link is offered.
         widget->setGlobalSettingsId("Tesselo.GeneralOptions");
         QVERIFY(!panel->findChild<QLabel *>("GlobalSettingsLink")->isVisible());
+    }
+
+    void globalSettingsLinkOpensThatOptionsPage()
+    {
+        Core::IOptionsPage page;
+        page.setId("Test.GlobalPage");
+        page.setCategory("Test.Category");
+        page.setDisplayName("Global");
+        auto widget = new ProjectSettingsWidget;
+        widget->setUseGlobalSettingsCheckBoxVisible(true);
+        widget->setGlobalSettingsId("Test.GlobalPage");
+        std::unique_ptr<QWidget> panel(Internal::createProjectPanel(widget));
+        panel->show();
+        auto link = panel->findChild<QLabel *>("GlobalSettingsLink");
+        QVERIFY(link->isVisible());
+
+        Utils::Id opened;
+        QTimer::singleShot(0, this, [&opened] {
+            if (auto dialog = qobject_cast<Core::Internal::OptionsDialog *>(
+                    QApplication::activeModalWidget())) {
+                opened = dialog->currentPageId();
+                dialog->reject();
+            }
+        });
+        emit link->linkActivated("global");
+        QCOMPARE(opened, Utils::Id("Test.GlobalPage"));
     }
 
     void settingsDialogShowsThePanelsOfTheProject()
