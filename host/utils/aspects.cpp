@@ -614,9 +614,11 @@ double DoubleAspect::adjustValue(const double &value) const
 
 void DoubleAspect::setupSpinBox(QDoubleSpinBox *box) const
 {
+    // An unbounded range would make the box as wide as the longest double.
+    constexpr double widgetLimit = 1e12;
     const QSignalBlocker blocker(box);
     box->setDecimals(m_decimals);
-    box->setRange(m_minimum, m_maximum);
+    box->setRange(qMax(m_minimum, -widgetLimit), qMin(m_maximum, widgetLimit));
     box->setSingleStep(m_singleStep);
     box->setPrefix(m_prefix);
     box->setSuffix(m_suffix);
@@ -681,7 +683,9 @@ QString StringAspect::expandedValue() const
 bool StringAspect::apply()
 {
     const bool changedValue = TypedAspect<QString>::apply();
-    if (changedValue)
+    // An auto-applying field applies every keystroke; its history is recorded when the edit
+    // is finished instead, so that partial words do not fill the list.
+    if (changedValue && !isAutoApply())
         commitHistory(m_value);
     return changedValue;
 }

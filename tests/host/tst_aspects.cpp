@@ -600,6 +600,21 @@ private slots:
         QCOMPARE(fresh.value("CompleterHistory/Test.fileHistory").toStringList(), newestFirst);
     }
 
+    void autoApplyingFieldRecordsOnlyFinishedEdits()
+    {
+        StringAspect aspect;
+        aspect.setDisplayStyle(StringAspect::LineEditDisplay);
+        aspect.setHistoryCompleter("Test.autoHistory");
+        aspect.setAutoApply(true);
+        auto page = layOut({aspect});
+        auto edit = page->findChild<QLineEdit *>();
+        QTest::keyClicks(edit, "abc");
+        QCOMPARE(aspect(), QString("abc"));
+        QVERIFY(HistoryCompleter::entries("Test.autoHistory").isEmpty());
+        emit edit->editingFinished();
+        QCOMPARE(HistoryCompleter::entries("Test.autoHistory"), QStringList{"abc"});
+    }
+
     void historyIsBounded()
     {
         for (int i = 0; i < HistoryCompleter::maximumEntries() + 10; ++i)
