@@ -1,0 +1,695 @@
+#include "llmcore/prompttemplatemanager.h"
+#include "llmcore/providersmanager.h"
+#include "providers/claudeprovider.h"
+#include "providers/lmstudioprovider.h"
+#include "providers/ollamaprovider.h"
+#include "providers/openaicompatprovider.h"
+#include "providers/openrouterprovider.h"
+#include "settings/buttonaspect.h"
+#include "settings/configurationmanager.h"
+#include "settings/generalsettings.h"
+#include "settings/trconstants.h"
+#include "support/testmodelserver.h"
+#include "templates/templates.h"
+
+#include <core/icore.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace Tesselo;
+using namespace Tesselo::Settings;
+using TestSupport::ScriptedReply;
+using TestSupport::TestModelServer;
+
+namespace {
+
+// A listing provider whose answer the test sets; its name sorts after the real providers.
+class ScriptedListingProvider : public LLMCore::Provider
+{
+public:
+    static inline QStringList models;
+    static inline int listings = 0;
+    static inline QString lastBaseUrl;
+
+    QString name() const override { return "Test Listing"; }
+    // Deliberately the same default as the Ollama provider.
+    QString url() const override { return "http://localhost:11434"; }
+    QString completionEndpoint() const override { return "/complete"; }
+    QString chatEndpoint() const override { return "/chat"; }
+    bool supportsModelListing() const override { return true; }
+    void prepareRequest(QJsonObject &, LLMCore::RequestType) override {}
+    bool handleResponse(QNetworkReply *, QString &) override { return true; }
+    QStringList getInstalledModels(const QString &baseUrl) override
+    {
+        ++listings;
+        lastBaseUrl = baseUrl;
+        return models;
+    }
+    QStringList validateRequest(const QJsonObject &, LLMCore::TemplateType) override { return {}; }
+    QString apiKey() const override { return {}; }
+    void prepareNetworkRequest(QNetworkRequest &) const override {}
+};
+
+// Plays a script against the modal dialogs as they open: each step handles one dialog, from
+// inside that dialog's own event loop. A dialog nobody expected is rejected and noted, so a
+// wrong turn fails the test instead of hanging it.
+class DialogDriver : public QObject
+{
+public:
+    using Step = std::function<void(QWidget *dialog)>;
+
+    explicit DialogDriver(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &DialogDriver::poll);
+        m_timer.start(10);
+    }
+
+    bool done() const { return m_steps.isEmpty() && !QApplication::activeModalWidget(); }
+    QStringList seenTitles;
+    QStringList unexpectedTitles;
+
+private:
+    void poll()
+    {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || (dialog == m_last && dialog->isVisible()))
+            return;
+        m_last = dialog;
+        seenTitles << dialog->windowTitle();
+        if (m_steps.isEmpty()) {
+            unexpectedTitles << dialog->windowTitle();
+            if (auto *qdialog = qobject_cast<QDialog *>(dialog))
+                qdialog->reject();
+            return;
+        }
+        m_steps.takeFirst()(dialog);
+        // A step that failed half-way leaves its dialog open; close it so the test ends.
+        if (dialog->isVisible()) {
+            unexpectedTitles << "left open: " + dialog->windowTitle();
+            if (auto *qdialog = qobject_cast<QDialog *>(dialog))
+                qdialog->reject();
+        }
+    }
+
+    QList<Step> m_steps;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
+};
+
+QPushButton *buttonNamed(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// The texts of the push buttons in the order they sit in the dialog, left to right.
+QStringList buttonTexts(QWidget *dialog)
+{
+    QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) {
+        return a->mapTo(a->window(), QPoint()).x() < b->mapTo(b->window(), QPoint()).x();
+    });
+    QStringList texts;
+    for (QPushButton *button : buttons)
+        texts << button->text();
+    return texts;
+}
+
+QStringList labelTexts(QWidget *dialog)
+{
+    QStringList texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+QStringList comboItems(QComboBox *comboBox)
+{
+    QStringList items;
+    for (int i = 0; i < comboBox->count(); ++i)
+        items << comboBox->itemText(i);
+    return items;
+}
+
+// What a dialog offered, captured while it was open.
+struct Offer
+{
+    QString title;
+    QString label;
+    QStringList items;
+    QString current;
+    bool editable = false;
+};
+
+// Picks `choice` in a provider, template or model list and presses OK, or Cancel when the
+// choice is empty.
+DialogDriver::Step pickFromList(Offer &offer, const QString &choice)
+{
+    return [&offer, choice](QWidget *widget) {
+        auto *dialog = qobject_cast<QInputDialog *>(widget);
+        QVERIFY(dialog);
+        auto *comboBox = dialog->findChild<QComboBox *>();
+        QVERIFY(comboBox);
+        offer = {dialog->windowTitle(),
+                 dialog->labelText(),
+                 comboItems(comboBox),
+                 comboBox->currentText(),
+                 comboBox->isEditable()};
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        if (choice.isEmpty()) {
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        comboBox->setCurrentIndex(comboBox->findText(choice));
+        buttons->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
+// Types into an entry dialog ("Model Selection" or "URL Selection") and presses OK; a blank
+// entry must leave the dialog open, which `blankKeptOpen` records before Cancel is pressed.
+DialogDriver::Step typeEntry(Offer &offer, const QString &typed, bool *blankKeptOpen = nullptr)
+{
+    return [&offer, typed, blankKeptOpen](QWidget *dialog) {
+        auto *comboBox = dialog->findChild<QComboBox *>();
+        QVERIFY(comboBox);
+        offer = {dialog->windowTitle(),
+                 labelTexts(dialog).join("|"),
+                 comboItems(comboBox),
+                 comboBox->currentText(),
+                 comboBox->isEditable()};
+        QVERIFY(comboBox->lineEdit());
+        comboBox->lineEdit()->setText(typed);
+        QPushButton *ok = buttonNamed(dialog, "OK");
+        QPushButton *cancel = buttonNamed(dialog, "Cancel");
+        QVERIFY(ok && cancel);
+        ok->click();
+        if (blankKeptOpen) {
+            *blankKeptOpen = dialog->isVisible();
+            cancel->click();
+        }
+    };
+}
+
+DialogDriver::Step pressButton(QStringList &labels, QStringList &buttons, const QString &text)
+{
+    return [&labels, &buttons, text](QWidget *dialog) {
+        labels = labelTexts(dialog);
+        buttons = buttonTexts(dialog);
+        QPushButton *button = buttonNamed(dialog, text);
+        QVERIFY(button);
+        button->click();
+    };
+}
+
+// What the settings file on disk holds for an aspect; a value equal to the default is not
+// written, so absence reads as the default.
+QString storedValue(const Utils::StringAspect &aspect)
+{
+    Core::ICore::settings()->sync();
+    QSettings store(Core::ICore::settings()->fileName(), QSettings::IniFormat);
+    return store.value(Utils::stringFromKey(aspect.settingsKey()), aspect.defaultValue())
+        .toString();
+}
+
+void setHistory(const QString &historyKey, const QStringList &entries)
+{
+    Core::ICore::settings()->setValue(Utils::keyFromString("CompleterHistory/" + historyKey),
+                                      entries);
+}
+
+ButtonAspect &buttonFor(const QString &name)
+{
+    auto &s = generalSettings();
+    const QHash<QString, ButtonAspect *> buttons{{"ccSelectProvider", &s.ccSelectProvider},
+                                                 {"caSelectProvider", &s.caSelectProvider},
+                                                 {"ccSelectModel", &s.ccSelectModel},
+                                                 {"caSelectModel", &s.caSelectModel},
+                                                 {"ccSelectTemplate", &s.ccSelectTemplate},
+                                                 {"caSelectTemplate", &s.caSelectTemplate},
+                                                 {"ccSetUrl", &s.ccSetUrl},
+                                                 {"caSetUrl", &s.caSetUrl}};
+    return *buttons.value(name);
+}
+
+Utils::StringAspect &aspectFor(const QString &name)
+{
+    auto &s = generalSettings();
+    const QHash<QString, Utils::StringAspect *> aspects{{"ccProvider", &s.ccProvider},
+                                                        {"caProvider", &s.caProvider},
+                                                        {"ccModel", &s.ccModel},
+                                                        {"caModel", &s.caModel},
+                                                        {"ccTemplate", &s.ccTemplate},
+                                                        {"caTemplate", &s.caTemplate},
+                                                        {"ccUrl", &s.ccUrl},
+                                                        {"caUrl", &s.caUrl}};
+    return *aspects.value(name);
+}
+
+const QStringList allStringAspects{
+    "ccProvider", "caProvider", "ccModel", "caModel", "ccTemplate", "caTemplate", "ccUrl", "caUrl"};
+
+QHash<QString, QString> currentValues()
+{
+    QHash<QString, QString> values;
+    for (const QString &name : allStringAspects)
+        values.insert(name, aspectFor(name).value());
+    return values;
+}
+
+} // namespace
+
+class tst_SelectionDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Clicks a button as the page would and plays the dialogs that follow.
+    void clickAndPlay(const QString &button, QList<DialogDriver::Step> steps)
+    {
+        DialogDriver driver(std::move(steps));
+        emit buttonFor(button).clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
+        seenTitles = driver.seenTitles;
+        QCOMPARE(driver.unexpectedTitles, QStringList{});
+    }
+
+    QStringList seenTitles;
+
+private slots:
+    void initTestCase()
+    {
+        // The offscreen platform warns about every dialog it sizes; that says nothing here.
+        static QtMessageHandler previousHandler = nullptr;
+        previousHandler = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (previousHandler && !message.contains("propagateSizeHints"))
+                    previousHandler(type, context, message);
+            });
+
+        auto *providers = LLMCore::ProvidersManager::instance();
+        providers->registerProvider<Providers::OllamaProvider>();
+        providers->registerProvider<Providers::LMStudioProvider>();
+        providers->registerProvider<Providers::OpenAICompatProvider>();
+        providers->registerProvider<Providers::OpenRouterProvider>();
+        providers->registerProvider<Providers::ClaudeProvider>();
+        providers->registerProvider<ScriptedListingProvider>();
+        Templates::registerTemplates();
+        ConfigurationManager::instance().init();
+    }
+
+    void init()
+    {
+        // Every test starts from the defaults, with nothing pending.
+        for (const QString &name : allStringAspects) {
+            Utils::StringAspect &aspect = aspectFor(name);
+            aspect.setValue(aspect.defaultValue());
+        }
+        generalSettings().writeSettings();
+        ScriptedListingProvider::models.clear();
+        ScriptedListingProvider::listings = 0;
+    }
+
+    void listsAreOfferedAndTheChoiceIsStored_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("choice");
+
+        const QStringList providers{
+            "Claude", "LM Studio", "Ollama", "OpenAI Compatible", "OpenRouter", "Test Listing"};
+        QTest::newRow("completion provider") << "ccSelectProvider"
+                                             << "ccProvider"
+                                             << "Select LLM Provider"
+                                             << "Providers:" << providers << "Claude";
+        QTest::newRow("chat provider") << "caSelectProvider"
+                                       << "caProvider"
+                                       << "Select LLM Provider"
+                                       << "Providers:" << providers << "OpenRouter";
+        QTest::newRow("completion provider, cancelled") << "ccSelectProvider"
+                                                        << "ccProvider"
+                                                        << "Select LLM Provider"
+                                                        << "Providers:" << providers << "";
+        QTest::newRow("completion template: every template")
+            << "ccSelectTemplate"
+            << "ccTemplate"
+            << "Select Template"
+            << "Templates:" << LLMCore::PromptTemplateManager::instance()->fimTemplatesNames()
+            << "Qwen FIM";
+        QTest::newRow("chat template: chat templates only") << "caSelectTemplate"
+                                                            << "caTemplate"
+                                                            << "Select Template"
+                                                            << "Templates:"
+                                                            << QStringList{"Alpaca",
+                                                                           "Basic Chat",
+                                                                           "ChatML",
+                                                                           "Claude Chat",
+                                                                           "Claude Code Completion",
+                                                                           "Llama 2",
+                                                                           "Llama 3",
+                                                                           "Ollama Auto Chat"}
+                                                            << "Llama 3";
+    }
+
+    void listsAreOfferedAndTheChoiceIsStored()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, title);
+        QFETCH(QString, label);
+        QFETCH(QStringList, items);
+        QFETCH(QString, choice);
+
+        QHash<QString, QString> expected = currentValues();
+        if (!choice.isEmpty())
+            expected[target] = choice;
+
+        Offer offer;
+        clickAndPlay(button, {pickFromList(offer, choice)});
+
+        QCOMPARE(offer.title, title);
+        QCOMPARE(offer.label, label);
+        QCOMPARE(offer.items, items);
+        QCOMPARE(offer.current, items.first());
+        QVERIFY(!offer.editable);
+        // Only the target changes, and it is in the settings store at once.
+        QCOMPARE(currentValues(), expected);
+        QCOMPARE(storedValue(aspectFor(target)), expected.value(target));
+    }
+
+    void modelsAreListedFromTheServerInItsOrder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("providerAspect");
+        QTest::addColumn<QString>("urlAspect");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("completion") << "ccSelectModel"
+                                    << "ccProvider"
+                                    << "ccUrl"
+                                    << "ccModel";
+        QTest::newRow("chat") << "caSelectModel"
+                              << "caProvider"
+                              << "caUrl"
+                              << "caModel";
+    }
+
+    void modelsAreListedFromTheServerInItsOrder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, providerAspect);
+        QFETCH(QString, urlAspect);
+        QFETCH(QString, target);
+
+        TestModelServer server;
+        QVERIFY(server.isListening());
+        server.setRoute("/api/tags",
+                        ScriptedReply::json(200,
+                                            R"({"models":[{"name":"zeta:1b"},{"name":"alpha:7b"},)"
+                                            R"({"name":"mid:3b"}]})"));
+
+        // Pending values count: the provider and URL just chosen or typed on the page.
+        aspectFor(providerAspect).setValue("Claude");
+        aspectFor(providerAspect).setVolatileValue("Ollama");
+        aspectFor(urlAspect).setVolatileValue(server.baseUrl());
+
+        Offer offer;
+        clickAndPlay(button, {pickFromList(offer, "mid:3b")});
+
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.lastRequest().pathOnly(), QByteArray("/api/tags"));
+        QCOMPARE(offer.title, QString("Select LLM Model"));
+        QCOMPARE(offer.label, QString("Models:"));
+        QCOMPARE(offer.items, (QStringList{"zeta:1b", "alpha:7b", "mid:3b"}));
+        QCOMPARE(aspectFor(target).value(), QString("mid:3b"));
+        QCOMPARE(storedValue(aspectFor(target)), QString("mid:3b"));
+    }
+
+    void connectionErrorLeadsOn_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("followingTitles");
+
+        QTest::newRow("select provider") << "ccSelectModel"
+                                         << "Select Provider" << QStringList{"Select LLM Provider"};
+        QTest::newRow("select url") << "caSelectModel"
+                                    << "Select URL" << QStringList{"URL Selection"};
+        QTest::newRow("enter model manually")
+            << "ccSelectModel"
+            << "Enter Model Manually" << QStringList{"Model Selection"};
+        QTest::newRow("close") << "caSelectModel"
+                               << "Close" << QStringList{};
+    }
+
+    void connectionErrorLeadsOn()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, choice);
+        QFETCH(QStringList, followingTitles);
+
+        // A server that is down: the port of a server that has gone away refuses connections.
+        QString downUrl;
+        {
+            TestModelServer gone;
+            downUrl = gone.baseUrl();
+        }
+        const bool completion = button.startsWith("cc");
+        aspectFor(completion ? "ccProvider" : "caProvider").setVolatileValue("Ollama");
+        aspectFor(completion ? "ccUrl" : "caUrl").setVolatileValue(downUrl);
+        const QHash<QString, QString> before = currentValues();
+
+        QStringList labels;
+        QStringList buttons;
+        QList<DialogDriver::Step> steps{pressButton(labels, buttons, choice)};
+        Offer following;
+        if (!followingTitles.isEmpty()) {
+            // Whatever comes next is cancelled: only that it opened matters here.
+            steps << [&following](QWidget *dialog) {
+                following.title = dialog->windowTitle();
+                if (auto *comboBox = dialog->findChild<QComboBox *>())
+                    following.items = comboItems(comboBox);
+                if (auto *input = qobject_cast<QInputDialog *>(dialog))
+                    input->reject();
+                else
+                    buttonNamed(dialog, "Cancel")->click();
+            };
+        }
+        clickAndPlay(button, steps);
+
+        QCOMPARE(seenTitles, QStringList{"Connection Error"} + followingTitles);
+        QCOMPARE(labels,
+                 (QStringList{QString::fromUtf8(TrConstants::NO_MODELS_FOUND),
+                              QString::fromUtf8(TrConstants::CHECK_CONNECTION)}));
+        QCOMPARE(buttons,
+                 (QStringList{"Select Provider", "Select URL", "Enter Model Manually", "Close"}));
+        if (choice == "Select Provider")
+            QCOMPARE(following.items, LLMCore::ProvidersManager::instance()->providersNames());
+        QCOMPARE(currentValues(), before);
+    }
+
+    void emptyListingAlsoGivesConnectionError()
+    {
+        aspectFor("caProvider").setVolatileValue("Test Listing");
+        aspectFor("caUrl").setVolatileValue("http://127.0.0.1:9");
+        QStringList labels;
+        QStringList buttons;
+        clickAndPlay("caSelectModel", {pressButton(labels, buttons, "Close")});
+        QCOMPARE(ScriptedListingProvider::listings, 1);
+        QCOMPARE(ScriptedListingProvider::lastBaseUrl, QString("http://127.0.0.1:9"));
+        QCOMPARE(seenTitles, QStringList{"Connection Error"});
+    }
+
+    void manualModelEntry_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("historyKey");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("shownFirst");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("completion: trimmed") << "ccSelectModel"
+                                             << "ccModel"
+                                             << "Tesselo.ccModelHistory"
+                                             << "used-b"
+                                             << "used-b"
+                                             << "  \tnew-model:7b \n"
+                                             << "new-model:7b";
+        QTest::newRow("chat: current value not in history shows the first entry")
+            << "caSelectModel"
+            << "caModel"
+            << "Tesselo.caModelHistory"
+            << "elsewhere"
+            << "used-a"
+            << "used-b"
+            << "used-b";
+        QTest::newRow("all blank keeps the dialog open and the value") << "ccSelectModel"
+                                                                       << "ccModel"
+                                                                       << "Tesselo.ccModelHistory"
+                                                                       << "used-b"
+                                                                       << "used-b"
+                                                                       << " \t  "
+                                                                       << "used-b";
+    }
+
+    void manualModelEntry()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, historyKey);
+        QFETCH(QString, current);
+        QFETCH(QString, shownFirst);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+
+        setHistory(historyKey, {"used-a", "used-b"});
+        // The other history must not leak into this dialog.
+        setHistory(historyKey.startsWith("Tesselo.cc") ? "Tesselo.caModelHistory"
+                                                       : "Tesselo.ccModelHistory",
+                   {"other"});
+        aspectFor(target).setValue(current);
+        generalSettings().writeSettings();
+        // A provider that cannot list models goes straight to manual entry.
+        aspectFor(button.startsWith("cc") ? "ccProvider" : "caProvider")
+            .setVolatileValue("OpenAI Compatible");
+
+        const bool blank = typed.trimmed().isEmpty();
+        bool keptOpen = false;
+        Offer offer;
+        clickAndPlay(button, {typeEntry(offer, typed, blank ? &keptOpen : nullptr)});
+
+        QCOMPARE(seenTitles, QStringList{"Model Selection"});
+        QCOMPARE(offer.items, (QStringList{"used-a", "used-b"}));
+        QCOMPARE(offer.current, shownFirst);
+        QVERIFY(offer.editable);
+        QVERIFY(
+            offer.label.contains(QString::fromUtf8(TrConstants::MODEL_LISTING_NOT_SUPPORTED_INFO)));
+        if (blank)
+            QVERIFY(keptOpen);
+        QCOMPARE(aspectFor(target).value(), stored);
+        QCOMPARE(storedValue(aspectFor(target)), stored);
+    }
+
+    void urlSelection_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("historyKey");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+
+        QTest::newRow("completion: trimmed") << "ccSetUrl"
+                                             << "ccUrl"
+                                             << "Tesselo.ccUrlHistory"
+                                             << "  http://10.0.0.2:8080  "
+                                             << "http://10.0.0.2:8080";
+        QTest::newRow("chat: history entry") << "caSetUrl"
+                                             << "caUrl"
+                                             << "Tesselo.caUrlHistory"
+                                             << "http://my-host:1"
+                                             << "http://my-host:1";
+        QTest::newRow("all blank keeps the dialog open") << "ccSetUrl"
+                                                         << "ccUrl"
+                                                         << "Tesselo.ccUrlHistory"
+                                                         << "   "
+                                                         << "";
+    }
+
+    void urlSelection()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, historyKey);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+
+        // The history repeats a provider default and one of its own entries.
+        setHistory(
+            historyKey,
+            {"http://my-host:1", "http://localhost:1234", "http://other:2", "http://my-host:1"});
+        const QString before = aspectFor(target).value();
+        if (stored.isEmpty())
+            stored = before;
+
+        const bool blank = typed.trimmed().isEmpty();
+        bool keptOpen = false;
+        Offer offer;
+        clickAndPlay(button, {typeEntry(offer, typed, blank ? &keptOpen : nullptr)});
+
+        QCOMPARE(offer.title, QString("URL Selection"));
+        QVERIFY(offer.label.contains(QString::fromUtf8(TrConstants::URL_SELECTION_INFO)));
+        // Provider defaults in provider-name order, each once, then the history's new entries.
+        QCOMPARE(offer.items,
+                 (QStringList{"https://api.anthropic.com",
+                              "http://localhost:1234",
+                              "http://localhost:11434",
+                              "https://openrouter.ai/api",
+                              "http://my-host:1",
+                              "http://other:2"}));
+        QVERIFY(offer.editable);
+        if (blank)
+            QVERIFY(keptOpen);
+        QCOMPARE(aspectFor(target).value(), stored);
+        QCOMPARE(storedValue(aspectFor(target)), stored);
+    }
+
+    void choiceSurvivesCancellingTheOptionsDialog()
+    {
+        auto &s = generalSettings();
+        // An unrelated edit on the page, not applied.
+        s.caModel.setVolatileValue("typed-but-not-applied");
+
+        Offer offer;
+        clickAndPlay("caSelectProvider", {pickFromList(offer, "Claude")});
+        QCOMPARE(s.caProvider.value(), QString("Claude"));
+
+        // What the options dialog's Cancel does to the page.
+        s.cancel();
+        QCOMPARE(s.caProvider.value(), QString("Claude"));
+        QCOMPARE(s.caProvider.volatileValue(), QString("Claude"));
+        QCOMPARE(s.caModel.volatileValue(), s.caModel.value());
+
+        // And a fresh read of the store still has it.
+        s.caProvider.setValue("Ollama");
+        s.readSettings();
+        QCOMPARE(s.caProvider.value(), QString("Claude"));
+    }
+
+    void buttonsWithoutAWayOnDoNothing()
+    {
+        // An unknown provider name makes the model button do nothing.
+        aspectFor("ccProvider").setVolatileValue("ollama");
+        DialogDriver driver({});
+        emit generalSettings().ccSelectModel.clicked();
+        // A slot called other than by a button's signal does nothing either.
+        ConfigurationManager::instance().selectProvider();
+        ConfigurationManager::instance().selectUrl();
+        // Nothing to pick from: no dialog.
+        generalSettings().showSelectionDialog({}, generalSettings().ccModel, "t", "x");
+        QTest::qWait(100);
+        QCOMPARE(driver.seenTitles, QStringList{});
+    }
+};
+
+QTEST_MAIN(tst_SelectionDialogs)
+#include "tst_selectiondialogs.moc"
