@@ -23,8 +23,7 @@
 
 namespace {
 
-constexpr int tokenCount = 10000;
-constexpr int runs = 9;
+constexpr int runs = 15;
 
 struct Stream
 {
@@ -33,6 +32,9 @@ struct Stream
     QList<QByteArray> pieces;   // one token's lines per piece
     QList<QByteArray> payloads; // the JSON text of every line that carries an object
     QString expectedText;
+    QByteArray whole; // all pieces in one
+
+    void seal() { whole = pieces.join(); }
 };
 
 QByteArray token(int i)
@@ -40,9 +42,17 @@ QByteArray token(int i)
     return "tok" + QByteArray::number(i % 97) + ' ';
 }
 
-Stream ollamaStream()
+Stream makeStream(const QString &provider, const QString &path)
 {
-    Stream stream{QStringLiteral("Ollama"), QStringLiteral("/api/generate"), {}, {}, {}};
+    Stream stream;
+    stream.provider = provider;
+    stream.path = path;
+    return stream;
+}
+
+Stream ollamaStream(int tokenCount)
+{
+    Stream stream = makeStream(QStringLiteral("Ollama"), QStringLiteral("/api/generate"));
     for (int i = 0; i < tokenCount; ++i) {
         const QByteArray json = R"({"model":"codellama:7b-code","created_at":"2024-05-01T10:00:)"
                                 + QByteArray::number(10 + i % 50) + R"(.123456Z","response":")"
@@ -55,12 +65,13 @@ Stream ollamaStream()
         = R"({"model":"codellama:7b-code","created_at":"2024-05-01T10:01:00.5Z","response":"","done":true,"done_reason":"stop","context":[1,2,3],"total_duration":5,"load_duration":1,"prompt_eval_count":2,"prompt_eval_duration":3,"eval_count":4,"eval_duration":5})";
     stream.pieces.append(last + '\n');
     stream.payloads.append(last);
+    stream.seal();
     return stream;
 }
 
-Stream openAIStream(const QString &provider, bool processingComments)
+Stream openAIStream(const QString &provider, bool processingComments, int tokenCount)
 {
-    Stream stream{provider, QStringLiteral("/v1/chat/completions"), {}, {}, {}};
+    Stream stream = makeStream(provider, QStringLiteral("/v1/chat/completions"));
     for (int i = 0; i < tokenCount; ++i) {
         const QByteArray json
             = R"({"id":"chatcmpl-7","object":"chat.completion.chunk","created":1714557600,"model":"qwen2.5-coder-7b","choices":[{"index":0,"delta":{"content":")"
@@ -77,12 +88,13 @@ Stream openAIStream(const QString &provider, bool processingComments)
         = R"({"id":"chatcmpl-7","object":"chat.completion.chunk","created":1714557600,"model":"qwen2.5-coder-7b","choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})";
     stream.pieces.append("data: " + last + "\n\ndata: [DONE]\n\n");
     stream.payloads.append(last);
+    stream.seal();
     return stream;
 }
 
-Stream claudeStream()
+Stream claudeStream(int tokenCount)
 {
-    Stream stream{QStringLiteral("Claude"), QStringLiteral("/v1/messages"), {}, {}, {}};
+    Stream stream = makeStream(QStringLiteral("Claude"), QStringLiteral("/v1/messages"));
     for (int i = 0; i < tokenCount; ++i) {
         const QByteArray json
             = R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")"
@@ -95,6 +107,7 @@ Stream claudeStream()
         = R"({"type":"message_delta","delta":{"stop_reason":"end_turn","stop_sequence":null},"usage":{"output_tokens":10000}})";
     stream.pieces.append("event: message_delta\ndata: " + last + "\n\n");
     stream.payloads.append(last);
+    stream.seal();
     return stream;
 }
 
@@ -104,16 +117,12 @@ qint64 median(QList<qint64> values)
     return values.at(values.size() / 2);
 }
 
-qint64 measure(const std::function<void()> &work)
+qint64 timed(const std::function<void()> &work)
 {
-    QList<qint64> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed());
-    }
-    return median(times);
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed();
 }
 
 // Parses the stream through the provider exactly as the request handler drives it: once per
@@ -126,10 +135,7 @@ bool parseThroughProvider(Tesselo::LLMCore::Provider &provider,
     MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path));
     bool complete = false;
     if (onePiece) {
-        QByteArray all;
-        for (const QByteArray &piece : stream.pieces)
-            all += piece;
-        reply.feed(all);
+        reply.feed(stream.whole);
         complete = provider.handleResponse(&reply, text) || complete;
     } else {
         for (const QByteArray &piece : stream.pieces) {
@@ -149,64 +155,83 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
+    using namespace Tesselo::Providers;
     struct Case
     {
-        std::unique_ptr<Tesselo::LLMCore::Provider> provider;
-        Stream stream;
+        std::function<std::unique_ptr<Tesselo::LLMCore::Provider>()> provider;
+        std::function<Stream(int)> stream;
     };
-    QList<std::shared_ptr<Case>> cases;
-    cases.append(std::make_shared<Case>(
-        Case{std::make_unique<Tesselo::Providers::OllamaProvider>(), ollamaStream()}));
-    cases.append(
-        std::make_shared<Case>(Case{std::make_unique<Tesselo::Providers::LMStudioProvider>(),
-                                    openAIStream(QStringLiteral("LM Studio"), false)}));
-    cases.append(
-        std::make_shared<Case>(Case{std::make_unique<Tesselo::Providers::OpenAICompatProvider>(),
-                                    openAIStream(QStringLiteral("OpenAI Compatible"), false)}));
-    cases.append(
-        std::make_shared<Case>(Case{std::make_unique<Tesselo::Providers::OpenRouterProvider>(),
-                                    openAIStream(QStringLiteral("OpenRouter"), true)}));
-    cases.append(std::make_shared<Case>(
-        Case{std::make_unique<Tesselo::Providers::ClaudeProvider>(), claudeStream()}));
+    const QList<Case> cases{
+        {[] { return std::make_unique<OllamaProvider>(); }, ollamaStream},
+        {[] { return std::make_unique<LMStudioProvider>(); },
+         [](int n) {
+             return openAIStream(QStringLiteral("LM Studio"), false, n);
+         }},
+        {[] { return std::make_unique<OpenAICompatProvider>(); },
+         [](int n) {
+             return openAIStream(QStringLiteral("OpenAI Compatible"), false, n);
+         }},
+        {[] { return std::make_unique<OpenRouterProvider>(); },
+         [](int n) {
+             return openAIStream(QStringLiteral("OpenRouter"), true, n);
+         }},
+        {[] { return std::make_unique<ClaudeProvider>(); }, claudeStream},
+    };
 
-    std::printf("%-18s %12s %14s %14s %9s %9s\n",
+    std::printf(
+        "Medians of %d interleaved runs, 10,000 tokens; ratio = provider / fromJson alone.\n"
+        "The last column is the one-piece cost per token at 40,000 tokens over that at "
+        "10,000 (1.0 = linear).\n\n",
+        runs);
+    std::printf("%-18s %11s %13s %13s %10s %10s %8s\n",
                 "provider",
                 "fromJson ms",
                 "per-token ms",
                 "one-piece ms",
-                "ratio 1",
-                "ratio 2");
+                "per-token",
+                "one-piece",
+                "scaling");
     int failures = 0;
-    for (const auto &c : cases) {
-        const Stream &stream = c->stream;
-        const qint64 baseline = measure([&stream] {
-            for (const QByteArray &payload : stream.payloads) {
-                const QJsonDocument document = QJsonDocument::fromJson(payload);
-                if (document.isNull())
-                    std::abort();
-            }
-        });
+    for (const Case &c : cases) {
+        const auto provider = c.provider();
+        const Stream stream = c.stream(10000);
+        const Stream longStream = c.stream(40000);
 
         bool correct = true;
-        const auto runProvider = [&](bool onePiece) {
-            return measure([&] {
+        const auto runProvider = [&](const Stream &s, bool onePiece) {
+            return timed([&] {
                 QString text;
-                const bool complete = parseThroughProvider(*c->provider, stream, onePiece, text);
-                correct = correct && complete && text == stream.expectedText;
+                const bool complete = parseThroughProvider(*provider, s, onePiece, text);
+                correct = correct && complete && text == s.expectedText;
             });
         };
-        const qint64 perToken = runProvider(false);
-        const qint64 onePiece = runProvider(true);
+        QList<qint64> baseline, perToken, onePiece, onePieceLong;
+        for (int run = 0; run < runs; ++run) {
+            baseline.append(timed([&stream] {
+                for (const QByteArray &payload : stream.payloads) {
+                    const QJsonDocument document = QJsonDocument::fromJson(payload);
+                    if (document.isNull())
+                        std::abort();
+                }
+            }));
+            perToken.append(runProvider(stream, false));
+            onePiece.append(runProvider(stream, true));
+            if (run < 5)
+                onePieceLong.append(runProvider(longStream, true));
+        }
 
-        const double ratioPerToken = double(perToken) / double(baseline);
-        const double ratioOnePiece = double(onePiece) / double(baseline);
-        std::printf("%-18s %12.2f %14.2f %14.2f %9.2f %9.2f%s\n",
+        const double base = double(median(baseline));
+        const double ratioPerToken = median(perToken) / base;
+        const double ratioOnePiece = median(onePiece) / base;
+        const double scaling = median(onePieceLong) / (4.0 * median(onePiece));
+        std::printf("%-18s %11.2f %13.2f %13.2f %10.2f %10.2f %8.2f%s\n",
                     qPrintable(stream.provider),
-                    baseline / 1e6,
-                    perToken / 1e6,
-                    onePiece / 1e6,
+                    base / 1e6,
+                    median(perToken) / 1e6,
+                    median(onePiece) / 1e6,
                     ratioPerToken,
                     ratioOnePiece,
+                    scaling,
                     correct ? "" : "  WRONG TEXT");
         if (!correct || ratioPerToken > 1.5 || ratioOnePiece > 1.5)
             ++failures;

@@ -71,14 +71,15 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
         {
             if (line.trimmed().isEmpty() || line == QByteArrayView("data: [DONE]"))
                 return {};
+            if (line.startsWith("data:")) {
+                line = line.sliced(5);
+                return line.startsWith(' ') ? line.sliced(1) : line;
+            }
+            // Only comment lines are dropped for the marker: a data line whose text happens to
+            // mention it is still the model's output.
             if (options.skipProcessingComments
                 && line.indexOf(QByteArrayView("OPENROUTER PROCESSING")) >= 0)
                 return {};
-            if (line.startsWith("data:")) {
-                line = line.sliced(5);
-                if (line.startsWith(' '))
-                    line = line.sliced(1);
-            }
             return line;
         }
         void onObject(const QJsonObject &object) override

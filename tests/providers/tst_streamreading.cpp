@@ -119,6 +119,8 @@ private slots:
     void nonStreamedBodyIsReadAsOneDocument();
     void aLastLineWithoutLineFeedIsRead_data();
     void aLastLineWithoutLineFeedIsRead();
+    void linesAreReadByTheRulesOfEachProvider_data();
+    void linesAreReadByTheRulesOfEachProvider();
 };
 
 void tst_StreamReading::everySplitGivesTheSameTextAndEnd_data()
@@ -344,6 +346,93 @@ void tst_StreamReading::aLastLineWithoutLineFeedIsRead()
     QVERIFY(outcome.success);
     QVERIFY(outcome.complete);
     QCOMPARE(outcome.text, QStringLiteral("ab"));
+}
+
+void tst_StreamReading::linesAreReadByTheRulesOfEachProvider_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("Ollama: a broken line loses none of the lines after it")
+        << "Ollama"
+        << "/api/generate"
+        << QByteArray("{\"response\":\"a\",\"done\":false}\n{\"response\":\"br\n"
+                      "{\"response\":\"b\",\"done\":true}\n")
+        << "ab" << true << QStringList{"Error in Ollama response: Invalid JSON response"};
+    QTest::newRow("Ollama: a line that is not JSON")
+        << "Ollama"
+        << "/api/chat"
+        << QByteArray("Internal Server Error\n"
+                      "{\"message\":{\"content\":\"x\"},\"done\":true}\n")
+        << "x" << true << QStringList{"Error in Ollama response: Invalid JSON response"};
+    QTest::newRow("Ollama: completion reply under a path prefix reads as chat")
+        << "Ollama"
+        << "/prefix/api/generate" << QByteArray("{\"response\":\"lost\",\"done\":true}\n") << ""
+        << true << QStringList();
+    QTest::newRow("OpenRouter: a data line mentioning the marker is still text")
+        << "OpenRouter"
+        << "/v1/chat/completions"
+        << QByteArray(": OPENROUTER PROCESSING\n\ndata: {\"choices\":[{\"delta\":{\"content\":"
+                      "\"OPENROUTER PROCESSING done\"},\"finish_reason\":\"stop\"}]}\n\n")
+        << "OPENROUTER PROCESSING done" << true << QStringList();
+    QTest::newRow("LM Studio: comments, event names and data without a blank")
+        << "LM Studio"
+        << "/v1/chat/completions"
+        << QByteArray(": keep-alive\nevent: chunk\ndata:{\"choices\":[{\"delta\":"
+                      "{\"content\":\"a\"}}]}\ndata: not json\n\n"
+                      "data: {\"choices\":[{\"delta\":{\"content\":\"b\"},"
+                      "\"finish_reason\":\"length\"}]}\n")
+        << "ab" << true << QStringList();
+    QTest::newRow("OpenAI Compatible: no finish reason, no end")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions"
+        << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
+                      "data: [DONE]\n\n")
+        << "a" << false << QStringList();
+    QTest::newRow("Claude: null stop reason still ends, other text types are skipped")
+        << "Claude"
+        << "/v1/messages"
+        << QByteArray("event: content_block_delta\ndata: {\"type\":\"content_block_delta\","
+                      "\"delta\":{\"type\":\"input_json_delta\",\"partial_json\":\"{}\"}}\n\n"
+                      "event: content_block_delta\ndata: {\"type\":\"content_block_delta\","
+                      "\"delta\":{\"type\":\"text_delta\",\"text\":\"ok\"}}\n\n"
+                      "event: message_delta\ndata: {\"type\":\"message_delta\","
+                      "\"delta\":{\"stop_reason\":null}}\n\n")
+        << "ok" << true << QStringList();
+}
+
+void tst_StreamReading::linesAreReadByTheRulesOfEachProvider()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QFETCH(bool, complete);
+    QFETCH(QStringList, logged);
+
+    ProviderTests::LogCollector log;
+    const auto provider = ProviderTests::makeProvider(providerName);
+    TestModelServer server;
+    RequestRunner runner(server, provider.get());
+    runner.send(QStringLiteral("rules"),
+                path,
+                ScriptedReply::stream(TestModelServer::splitEvery(body, 7),
+                                      ScriptedReply::Framing::Chunked,
+                                      "text/event-stream"));
+    QVERIFY(runner.waitForAll());
+
+    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("rules"));
+    QVERIFY(outcome.success);
+    QCOMPARE(outcome.text, text);
+    QCOMPARE(outcome.complete, complete);
+    for (const QString &line : std::as_const(logged))
+        QCOMPARE(log.count(line), 1);
+    QVERIFY2(!log.containsStartingWith(QStringLiteral("Error in ")) || !logged.isEmpty(),
+             qPrintable(log.lines.join('\n')));
 }
 
 QTEST_MAIN(tst_StreamReading)
