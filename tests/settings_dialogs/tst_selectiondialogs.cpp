@@ -13,10 +13,12 @@
 #include "templates/templates.h"
 
 #include <core/icore.h>
+#include <core/optionsdialog.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,8 @@ class DialogDriver : public QObject
 {
 public:
     using Step = std::function<void(QWidget *dialog)>;
+    // Set on a dialog by a step that leaves it open on purpose, for dialogs opened above it.
+    static constexpr char keepOpenProperty[] = "tst_keepOpen";
 
     explicit DialogDriver(QList<Step> steps)
         : m_steps(std::move(steps))
@@ -97,7 +101,7 @@ private:
         }
         m_steps.takeFirst()(dialog);
         // A step that failed half-way leaves its dialog open; close it so the test ends.
-        if (dialog->isVisible()) {
+        if (dialog->isVisible() && !dialog->property(keepOpenProperty).toBool()) {
             unexpectedTitles << "left open: " + dialog->windowTitle();
             if (auto *qdialog = qobject_cast<QDialog *>(dialog))
                 qdialog->reject();
@@ -322,6 +326,11 @@ private slots:
             aspect.setValue(aspect.defaultValue());
         }
         generalSettings().writeSettings();
+        for (const char *history : {"Tesselo.ccModelHistory",
+                                    "Tesselo.caModelHistory",
+                                    "Tesselo.ccUrlHistory",
+                                    "Tesselo.caUrlHistory"})
+            setHistory(QString::fromLatin1(history), {});
         ScriptedListingProvider::models.clear();
         ScriptedListingProvider::listings = 0;
     }
@@ -448,16 +457,28 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QStringList>("followingTitles");
+        QTest::addColumn<QStringList>("followingItems");
 
         QTest::newRow("select provider") << "ccSelectModel"
-                                         << "Select Provider" << QStringList{"Select LLM Provider"};
+                                         << "Select Provider" << QStringList{"Select LLM Provider"}
+                                         << LLMCore::ProvidersManager::instance()->providersNames();
         QTest::newRow("select url") << "caSelectModel"
-                                    << "Select URL" << QStringList{"URL Selection"};
-        QTest::newRow("enter model manually")
+                                    << "Select URL" << QStringList{"URL Selection"}
+                                    << QStringList{"https://api.anthropic.com",
+                                                   "http://localhost:1234",
+                                                   "http://localhost:11434",
+                                                   "https://openrouter.ai/api",
+                                                   "http://chat-url-history"};
+        QTest::newRow("enter model manually: the completion model history")
             << "ccSelectModel"
-            << "Enter Model Manually" << QStringList{"Model Selection"};
+            << "Enter Model Manually" << QStringList{"Model Selection"}
+            << QStringList{"cc-model-history"};
+        QTest::newRow("enter model manually: the chat model history")
+            << "caSelectModel"
+            << "Enter Model Manually" << QStringList{"Model Selection"}
+            << QStringList{"ca-model-history"};
         QTest::newRow("close") << "caSelectModel"
-                               << "Close" << QStringList{};
+                               << "Close" << QStringList{} << QStringList{};
     }
 
     void connectionErrorLeadsOn()
@@ -465,6 +486,12 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, choice);
         QFETCH(QStringList, followingTitles);
+        QFETCH(QStringList, followingItems);
+
+        setHistory("Tesselo.ccModelHistory", {"cc-model-history"});
+        setHistory("Tesselo.caModelHistory", {"ca-model-history"});
+        setHistory("Tesselo.ccUrlHistory", {"http://completion-url-history"});
+        setHistory("Tesselo.caUrlHistory", {"http://chat-url-history"});
 
         // A server that is down: the port of a server that has gone away refuses connections.
         QString downUrl;
@@ -501,9 +528,20 @@ private slots:
                               QString::fromUtf8(TrConstants::CHECK_CONNECTION)}));
         QCOMPARE(buttons,
                  (QStringList{"Select Provider", "Select URL", "Enter Model Manually", "Close"}));
-        if (choice == "Select Provider")
-            QCOMPARE(following.items, LLMCore::ProvidersManager::instance()->providersNames());
+        QCOMPARE(following.items, followingItems);
         QCOMPARE(currentValues(), before);
+    }
+
+    void connectionErrorForAnotherAspectOffersOnlyClose()
+    {
+        QStringList labels;
+        QStringList buttons;
+        DialogDriver driver({pressButton(labels, buttons, "Close")});
+        generalSettings().showModelsNotFoundDialog(generalSettings().ccUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
+        QCOMPARE(driver.unexpectedTitles, QStringList{});
+        QCOMPARE(driver.seenTitles, QStringList{"Connection Error"});
+        QCOMPARE(buttons, QStringList{"Close"});
     }
 
     void emptyListingAlsoGivesConnectionError()
@@ -673,6 +711,81 @@ private slots:
         s.caProvider.setValue("Ollama");
         s.readSettings();
         QCOMPARE(s.caProvider.value(), QString("Claude"));
+    }
+
+    void choiceSurvivesCancelInTheRealOptionsDialog()
+    {
+        auto &s = generalSettings();
+        QString shownAfterChoice;
+        QString modelShownBeforeCancel;
+        Offer offer;
+
+        const auto codeCompletionGroup = [](QWidget *optionsDialog) -> QGroupBox * {
+            for (QGroupBox *group : optionsDialog->findChildren<QGroupBox *>()) {
+                if (group->title() == "Code Completion")
+                    return group;
+            }
+            return nullptr;
+        };
+        const auto lineEditShowing = [](QWidget *parent, const QString &text) -> QLineEdit * {
+            for (QLineEdit *edit : parent->findChildren<QLineEdit *>()) {
+                if (edit->text() == text)
+                    return edit;
+            }
+            return nullptr;
+        };
+
+        DialogDriver driver(
+            {// The options dialog: edit the model without applying, then press the provider's
+             // "Select..." (the top button of the group's grid).
+             [&](QWidget *optionsDialog) {
+                 optionsDialog->setProperty(DialogDriver::keepOpenProperty, true);
+                 QGroupBox *group = codeCompletionGroup(optionsDialog);
+                 QVERIFY(group);
+                 QLineEdit *model = lineEditShowing(group, s.ccModel.value());
+                 QVERIFY(model);
+                 model->setText("typed-but-not-applied");
+                 QList<QPushButton *> selectButtons;
+                 for (QPushButton *button : group->findChildren<QPushButton *>()) {
+                     if (button->text() == "Select...")
+                         selectButtons << button;
+                 }
+                 QCOMPARE(selectButtons.size(), 4);
+                 std::sort(selectButtons.begin(),
+                           selectButtons.end(),
+                           [group](QPushButton *a, QPushButton *b) {
+                               return a->mapTo(group, QPoint()).y() < b->mapTo(group, QPoint()).y();
+                           });
+                 selectButtons.first()->click();
+             },
+             pickFromList(offer, "Claude"),
+             // Back in the options dialog: the page shows the choice; then Cancel.
+             [&](QWidget *optionsDialog) {
+                 QGroupBox *group = codeCompletionGroup(optionsDialog);
+                 QVERIFY(group);
+                 if (lineEditShowing(group, "Claude"))
+                     shownAfterChoice = "Claude";
+                 if (lineEditShowing(group, "typed-but-not-applied"))
+                     modelShownBeforeCancel = "typed-but-not-applied";
+                 auto *dialog = qobject_cast<Core::Internal::OptionsDialog *>(optionsDialog);
+                 QVERIFY(dialog);
+                 dialog->cancelButton()->click();
+             }});
+
+        const bool accepted = Core::showOptionsDialog("Tesselo.1GeneralSettingsPageId");
+        QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
+        QCOMPARE(driver.unexpectedTitles, QStringList{});
+        QVERIFY(!accepted);
+
+        QCOMPARE(offer.title, QString("Select LLM Provider"));
+        QCOMPARE(shownAfterChoice, QString("Claude"));
+        QCOMPARE(modelShownBeforeCancel, QString("typed-but-not-applied"));
+        // The choice stays, in memory and on disk; the edit that was never applied is gone.
+        QCOMPARE(s.ccProvider.value(), QString("Claude"));
+        QCOMPARE(storedValue(s.ccProvider), QString("Claude"));
+        QCOMPARE(s.ccModel.value(), s.ccModel.defaultValue());
+        QCOMPARE(s.ccModel.volatileValue(), s.ccModel.defaultValue());
+        QCOMPARE(storedValue(s.ccModel), s.ccModel.defaultValue());
     }
 
     void buttonsWithoutAWayOnDoNothing()
