@@ -19,8 +19,8 @@ QJsonValue substitutePlaceholders(const QJsonValue &value, const LLMCore::Contex
 {
     if (value.isString()) {
         QString text = value.toString();
-        // The suffix replacement runs over the prefix already inserted, as users' templates
-        // were written against this order.
+        // Two plain passes, prefix first: a suffix placeholder that the inserted prefix text
+        // itself holds is replaced as well.
         text.replace(prefixPlaceholder, context.prefix);
         text.replace(suffixPlaceholder, context.suffix);
         return text;
