@@ -10,6 +10,8 @@
 #include <QInputDialog>
 #include <QPushButton>
 
+#include <functional>
+
 namespace Tesselo::Settings {
 
 namespace {
