@@ -153,13 +153,13 @@ QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
 
-    const auto body
-        = ModelListRequest::fetch(request, QStringLiteral("Error fetching Claude models: %1"));
-    if (!body)
+    const auto reply = ModelListRequest::fetchObject(
+        request, QStringLiteral("Error fetching Claude models: %1"));
+    if (!reply)
         return {};
 
     QStringList models;
-    const QJsonObject object = QJsonDocument::fromJson(*body).object();
+    const QJsonObject &object = *reply;
     if (object.contains(QLatin1String("data"))) {
         const QJsonArray entries = object.value(QLatin1String("data")).toArray();
         for (const QJsonValue &entry : entries) {

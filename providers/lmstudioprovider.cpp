@@ -51,12 +51,13 @@ QStringList LMStudioProvider::getInstalledModels(const QString &baseUrl)
 {
     QNetworkRequest request(
         QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models"))));
-    const auto body = ModelListRequest::fetch(request, QStringLiteral("Error fetching models: %1"));
-    if (!body)
+    const auto reply
+        = ModelListRequest::fetchObject(request, QStringLiteral("Error fetching models: %1"));
+    if (!reply)
         return {};
 
     QStringList models;
-    const QJsonArray entries = QJsonDocument::fromJson(*body).object().value("data").toArray();
+    const QJsonArray entries = reply->value(QLatin1String("data")).toArray();
     for (const QJsonValue &entry : entries)
         models.append(entry.toObject().value(QLatin1String("id")).toString());
     return models;

@@ -3,6 +3,8 @@
 #include "plugin/logger.h"
 
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -55,6 +57,24 @@ std::optional<QByteArray> ModelListRequest::fetch(QNetworkRequest request,
         return std::nullopt;
     }
     return reply->readAll();
+}
+
+std::optional<QJsonObject> ModelListRequest::fetchObject(const QNetworkRequest &request,
+                                                         const QString &errorFormat)
+{
+    const std::optional<QByteArray> body = fetch(request, errorFormat);
+    if (!body)
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        const QString reason = parseError.error != QJsonParseError::NoError
+                                   ? parseError.errorString()
+                                   : QStringLiteral("not a JSON object");
+        Logger::instance().log(errorFormat.arg(QStringLiteral("invalid reply (%1)").arg(reason)));
+        return std::nullopt;
+    }
+    return document.object();
 }
 
 } // namespace Tesselo::Providers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QNetworkRequest>
 #include <QString>
 
@@ -16,6 +17,9 @@ public:
     // Sends the GET, waits in a local event loop and returns the body, or nothing after logging
     // errorFormat ("...: %1") with the reason.
     static std::optional<QByteArray> fetch(QNetworkRequest request, const QString &errorFormat);
+    // The same, for a body that must be a JSON object; a body that is not one is logged too.
+    static std::optional<QJsonObject> fetchObject(const QNetworkRequest &request,
+                                                  const QString &errorFormat);
 
     static constexpr int defaultTimeoutMs = 10000;
     static int timeoutMs();

@@ -109,12 +109,13 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
 QStringList OllamaProvider::getInstalledModels(const QString &baseUrl)
 {
     QNetworkRequest request(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/api/tags"))));
-    const auto body = ModelListRequest::fetch(request, QStringLiteral("Error fetching models: %1"));
-    if (!body)
+    const auto reply
+        = ModelListRequest::fetchObject(request, QStringLiteral("Error fetching models: %1"));
+    if (!reply)
         return {};
 
     QStringList models;
-    const QJsonArray entries = QJsonDocument::fromJson(*body).object().value("models").toArray();
+    const QJsonArray entries = reply->value(QLatin1String("models")).toArray();
     for (const QJsonValue &entry : entries)
         models.append(entry.toObject().value(QLatin1String("name")).toString());
     return models;

@@ -111,14 +111,19 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine_data()
     QTest::addColumn<QString>("providerName");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("logStart");
 
     for (const auto &[name, path, prefix] :
          {std::tuple{"Ollama", "/api/tags", "Error fetching models: "},
           std::tuple{"LM Studio", "/v1/models", "Error fetching models: "},
           std::tuple{"Claude", "/v1/models", "Error fetching Claude models: "}}) {
-        QTest::addRow("%s, HTTP error", name) << name << QByteArray(path) << false << prefix;
-        QTest::addRow("%s, connection refused", name) << name << QByteArray(path) << true << prefix;
+        QTest::addRow("%s, HTTP error", name)
+            << name << QByteArray(path) << false << QByteArray() << prefix;
+        QTest::addRow("%s, connection refused", name)
+            << name << QByteArray(path) << true << QByteArray() << prefix;
+        QTest::addRow("%s, body that is not JSON", name)
+            << name << QByteArray(path) << false << QByteArray("<html>busy</html>") << prefix;
     }
 }
 
@@ -127,11 +132,14 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine()
     QFETCH(QString, providerName);
     QFETCH(QByteArray, path);
     QFETCH(bool, refused);
+    QFETCH(QByteArray, reply);
     QFETCH(QString, logStart);
 
     ProviderTests::LogCollector log;
     TestModelServer server;
-    server.setRoute(path, ScriptedReply::json(500, R"({"error":"internal"})"));
+    server.setRoute(path,
+                    reply.isEmpty() ? ScriptedReply::json(500, R"({"error":"internal"})")
+                                    : ScriptedReply::text(200, reply, "text/html"));
     const QString baseUrl
         = refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : server.baseUrl();
     const auto provider = ProviderTests::makeProvider(providerName);

@@ -121,6 +121,8 @@ private slots:
     void aLastLineWithoutLineFeedIsRead();
     void linesAreReadByTheRulesOfEachProvider_data();
     void linesAreReadByTheRulesOfEachProvider();
+    void errorBodiesOfRefusedRequestsAreLogged_data();
+    void errorBodiesOfRefusedRequestsAreLogged();
 };
 
 void tst_StreamReading::everySplitGivesTheSameTextAndEnd_data()
@@ -433,6 +435,60 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider()
         QCOMPARE(log.count(line), 1);
     QVERIFY2(!log.containsStartingWith(QStringLiteral("Error in ")) || !logged.isEmpty(),
              qPrintable(log.lines.join('\n')));
+}
+
+void tst_StreamReading::errorBodiesOfRefusedRequestsAreLogged_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("Ollama, unknown model")
+        << "Ollama"
+        << "/api/chat" << 404 << QByteArray(R"({"error":"model \"x\" not found"})")
+        << "Error in Ollama response: model \"x\" not found";
+    QTest::newRow("OpenAI Compatible, wrong key")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions" << 401
+        << QByteArray("{\n  \"error\": {\n    \"message\": \"Incorrect API key\"\n  }\n}\n")
+        << "Error in OpenAI response: Incorrect API key";
+    QTest::newRow("OpenRouter, no credits")
+        << "OpenRouter"
+        << "/v1/chat/completions" << 402
+        << QByteArray(R"({"error":{"message":"Insufficient credits","code":402}})")
+        << "Error in OpenRouter response: Insufficient credits";
+    QTest::newRow("Claude, wrong key")
+        << "Claude"
+        << "/v1/messages" << 401
+        << QByteArray(R"({"type":"error","error":{"type":"authentication_error",)"
+                      R"("message":"invalid x-api-key"}})")
+        << "Error in Claude response: invalid x-api-key";
+}
+
+// A refused request (a wrong key, an unknown model) answers with an error document; what the
+// server says is what the user needs to read in the log.
+void tst_StreamReading::errorBodiesOfRefusedRequestsAreLogged()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, logged);
+
+    ProviderTests::LogCollector log;
+    const auto provider = ProviderTests::makeProvider(providerName);
+    TestModelServer server;
+    RequestRunner runner(server, provider.get());
+    runner.send(QStringLiteral("refused"), path, ScriptedReply::json(status, body));
+    QVERIFY(runner.waitForAll());
+
+    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("refused"));
+    QVERIFY(!outcome.success);
+    QVERIFY(!outcome.complete);
+    QCOMPARE(outcome.text, QString());
+    QVERIFY2(log.count(logged) == 1, qPrintable(log.lines.join('\n')));
 }
 
 QTEST_MAIN(tst_StreamReading)
