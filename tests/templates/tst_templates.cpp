@@ -237,6 +237,9 @@ private slots:
                                                                      {"User", "c"},
                                                                      {"user", instruction}});
         QTest::newRow("missing messages") << QJsonValue() << QJsonArray{};
+        QTest::newRow("non-object element kept")
+            << QJsonValue(QJsonArray{42, QJsonObject{{"role", "user"}, {"content", "x"}}})
+            << QJsonArray{42, QJsonObject{{"role", "user"}, {"content", instruction}}};
     }
 
     void claudeCodeCompletionRewritesOnlyUserTurns()
@@ -294,6 +297,13 @@ private slots:
         QTest::newRow("Alpaca placeholders literal")
             << "Alpaca" << messagesOf({{"user", "%1"}})
             << messagesOf({{"user", "### Instruction:\n%1\n\n"}});
+        // Something that is not a message object cannot be rewritten; it is passed on as is.
+        QTest::newRow("ChatML non-object element kept")
+            << "ChatML"
+            << QJsonArray{"loose text", QJsonObject{{"role", "user"}, {"content", "hi"}}}
+            << QJsonArray{
+                   "loose text",
+                   QJsonObject{{"role", "user"}, {"content", "<|im_start|>user\nhi\n<|im_end|>"}}};
     }
 
     void chatTemplatesRewriteEachMessage()
