@@ -35,13 +35,9 @@ RequestHandler::RequestHandler(QObject *parent)
     , m_manager(new QNetworkAccessManager(this))
 {}
 
-RequestHandler::~RequestHandler()
-{
-    // The network manager deletes the replies still open; they must not call back into a
-    // handler that is half destroyed, nor report to receivers that outlive it.
-    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it)
-        disconnect(it.key(), nullptr, this, nullptr);
-}
+// The network manager, a child, deletes the replies still open. QObject drops the replies'
+// connections to this handler before it deletes its children, so none of them reports back.
+RequestHandler::~RequestHandler() = default;
 
 void RequestHandler::sendLLMRequest(const LLMConfig &config, const QJsonObject &request)
 {

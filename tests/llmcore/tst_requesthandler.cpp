@@ -495,6 +495,22 @@ private slots:
         QVERIFY(recorder.events.isEmpty());
     }
 
+    void configWithoutProviderSendsNothing()
+    {
+        TestModelServer server;
+        RequestHandler handler;
+        Recorder recorder(handler);
+        LogCapture log;
+        LLMConfig requestConfig = config(server, RequestType::Chat);
+        requestConfig.provider = nullptr;
+        handler.sendLLMRequest(requestConfig, idRequest("p"));
+        QVERIFY(!handler.cancelRequest("p"));
+        QVERIFY(!server.waitForRequests(1, 300));
+        QVERIFY(recorder.events.isEmpty());
+        QVERIFY(log.lines.contains("[Tesselo] Error: No provider for request to "
+                                   + server.url("/complete").toString()));
+    }
+
     void postsAndLogsTheIndentedBody()
     {
         TestModelServer server;
