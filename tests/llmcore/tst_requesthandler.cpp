@@ -459,6 +459,30 @@ private slots:
         QCOMPARE(recorder.completions, QStringList{"a"});
     }
 
+    void concurrentRequestsKeepTheirOwnText()
+    {
+        TestModelServer server;
+        server.setRoute("/a", ScriptedReply::stream({line("a1"), line("a2", true)}).withDelay(15));
+        server.setRoute("/b", ScriptedReply::stream({line("b1"), line("b2", true)}).withDelay(15));
+        RequestHandler handler;
+        Recorder recorder(handler);
+        handler.sendLLMRequest(config(server, RequestType::Chat, false, "/a"), idRequest("A"));
+        handler.sendLLMRequest(config(server, RequestType::Chat, false, "/b"), idRequest("B"));
+        QVERIFY(recorder.waitForFinished(handler, 2));
+
+        QMap<QString, QString> finalText;
+        for (int i = 0; i < recorder.completions.size(); ++i) {
+            const QString id = recorder.requests.at(i).value("id").toString();
+            QVERIFY2(recorder.completions.at(i).startsWith(id.toLower()),
+                     qPrintable(recorder.completions.at(i)));
+            if (recorder.completeFlags.at(i))
+                finalText.insert(id, recorder.completions.at(i));
+        }
+        QCOMPARE(finalText.value("A"), QString("a1a2"));
+        QCOMPARE(finalText.value("B"), QString("b1b2"));
+        QCOMPARE(recorder.successes, (QList<bool>{true, true}));
+    }
+
     void requestsWithTheSameIdDoNotDisturbEachOther()
     {
         TestModelServer server;
