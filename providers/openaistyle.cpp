@@ -57,6 +57,9 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
                                  QString &accumulatedResponse,
                                  const StreamOptions &options)
 {
+    if (!reply)
+        return false;
+
     struct Reader final : LLMCore::StreamLineReader::Handler
     {
         const StreamOptions &options;
