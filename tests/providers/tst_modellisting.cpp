@@ -154,7 +154,7 @@ void tst_ModelListing::aServerThatNeverAnswersGivesUpWithinTheBound()
     ProviderTests::LogCollector log;
     TestModelServer server;
     server.setDefaultReply(ScriptedReply::never());
-    Providers::ModelListRequest::setTimeoutMs(300);
+    Providers::ModelListRequest::setTimeoutMs(1000);
 
     for (const QString &name : {QStringLiteral("Ollama"), QStringLiteral("LM Studio")}) {
         const auto provider = ProviderTests::makeProvider(name);
@@ -164,8 +164,9 @@ void tst_ModelListing::aServerThatNeverAnswersGivesUpWithinTheBound()
     QCOMPARE(claude->getInstalledModels(server.baseUrl()), QStringList());
 
     QCOMPARE(server.requestCount(), 3);
-    QCOMPARE(log.count(QStringLiteral("Error fetching models: no answer within 300 ms")), 2);
-    QCOMPARE(log.count(QStringLiteral("Error fetching Claude models: no answer within 300 ms")), 1);
+    QCOMPARE(log.count(QStringLiteral("Error fetching models: no answer within 1000 ms")), 2);
+    QCOMPARE(log.count(QStringLiteral("Error fetching Claude models: no answer within 1000 ms")),
+             1);
 }
 
 void tst_ModelListing::providersWithoutListingSendNothing_data()
