@@ -71,8 +71,10 @@ qsizetype readOneLine(QIODevice *device, QByteArray &scratch)
             scratch.resize(qMax<qsizetype>(4096, scratch.size() * 2));
         // Without data in the device's own buffer QIODevice::readLine falls back to reading
         // byte by byte; a peek fills the buffer first.
-        char first;
-        device->peek(&first, 1);
+        if (device->QIODevice::bytesAvailable() == 0) {
+            char first;
+            device->peek(&first, 1);
+        }
         const qint64 count = device->readLine(scratch.data() + length, scratch.size() - length);
         if (count <= 0)
             break;
