@@ -1,13 +1,19 @@
 // tesselo-host: opens the IDE window and loads the plug-ins found on its plug-in path.
 
+#include <core/actionmanager.h>
+#include <core/coreconstants.h>
 #include <core/icore.h>
 #include <core/mainwindow.h>
 #include <core/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/projectmanager.h>
+#include <projectexplorer/projectsettingsdialog.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -49,6 +55,28 @@ void closeOnTerminationSignals(QWidget *window)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// File > Open Project... and a Project menu (before Window) for the open projects' settings.
+void addProjectActions(QWidget *window)
+{
+    ActionBuilder(window, "ProjectExplorer.OpenProject")
+        .setText(QApplication::translate("tesselo-host", "&Open Project..."))
+        .setDefaultKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O))
+        .addToContainer(Constants::M_FILE)
+        .addOnTriggered(window,
+                        [window] { ProjectExplorer::Internal::showOpenProjectDialog(window); });
+
+    ActionContainer *projectMenu = ActionManager::createMenu("Project");
+    projectMenu->menu()->setTitle(QApplication::translate("tesselo-host", "&Project"));
+    ActionManager::actionContainer(Constants::MENU_BAR)
+        ->addMenu(ActionManager::actionContainer(Constants::M_WINDOW), projectMenu);
+    ActionBuilder(window, "ProjectExplorer.ProjectSettings")
+        .setText(QApplication::translate("tesselo-host", "Project &Settings..."))
+        .addToContainer("Project")
+        .addOnTriggered(window, [window] {
+            ProjectExplorer::Internal::showProjectSettingsDialog(nullptr, window);
+        });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -77,6 +105,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption logOption(
         "log-to-stderr",
         "Also write every General Messages line to stderr (or set TESSELO_HOST_LOG_STDERR=1).");
+    const QCommandLineOption projectOption("project", "Open the folder <dir> as a project.", "dir");
     const QCommandLineOption screenshotOption(
         "screenshot",
         "Once start-up is done, save a picture of the window to <file> and exit.",
@@ -89,6 +118,7 @@ int main(int argc, char *argv[])
     parser.addOptions({pluginPathOption,
                        settingsPathOption,
                        logOption,
+                       projectOption,
                        screenshotOption,
                        quitAfterOption,
                        shutdownTimeoutOption});
@@ -139,10 +169,17 @@ int main(int argc, char *argv[])
 
     auto window = new Internal::MainWindow;
     closeOnTerminationSignals(window);
+    addProjectActions(window);
     MessageManager::writeSilently(
         QString("Tesselo Host %1; settings in %2")
             .arg(PluginManager::hostVersion(), ICore::settingsPath().toUserOutput()));
     PluginManager::loadPlugins();
+    if (parser.isSet(projectOption)) {
+        const auto folder
+            = Utils::FilePath::fromString(QDir(parser.value(projectOption)).absolutePath());
+        if (!ProjectExplorer::ProjectManager::openProject(folder))
+            MessageManager::writeFlashing("Could not open the project " + folder.toUserOutput());
+    }
     window->show();
     PluginManager::startDelayedInitialize();
 

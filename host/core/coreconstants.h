@@ -11,6 +11,7 @@ const char M_HELP[] = "Help";
 
 // Commands of the main window.
 const char EXIT[] = "QtCreator.Exit";
+const char OPTIONS[] = "QtCreator.Options";
 const char ABOUT_HOST[] = "QtCreator.AboutHost";
 const char OUTPUTPANE_GENERAL_MESSAGES[] = "QtCreator.Pane.GeneralMessages";
 const char TOGGLE_OUTPUT_PANE[] = "QtCreator.ToggleOutputPane";

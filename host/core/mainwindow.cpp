@@ -4,6 +4,7 @@
 #include "coreconstants.h"
 #include "icore.h"
 #include "messageoutputwindow.h"
+#include "optionsdialog.h"
 #include "outputpanearea.h"
 
 #include <extensionsystem/iplugin.h>
@@ -99,6 +100,12 @@ void MainWindow::createMenus()
         .setMenuRole(QAction::QuitRole)
         .addToContainer(Constants::M_FILE)
         .addOnTriggered(this, &QWidget::close);
+
+    ActionBuilder(this, Constants::OPTIONS)
+        .setText(tr("&Options..."))
+        .setMenuRole(QAction::PreferencesRole)
+        .addToContainer(Constants::M_TOOLS)
+        .addOnTriggered(this, [this] { showOptionsDialog({}, this); });
 
     ActionBuilder(this, Constants::OUTPUTPANE_GENERAL_MESSAGES)
         .setText(tr("General Messages"))

@@ -51,6 +51,7 @@ private slots:
                                    "--log-to-stderr",
                                    "--screenshot",
                                    "--quit-after",
+                                   "--project",
                                    "--shutdown-timeout"})
             QVERIFY2(result.out.contains(option), option);
     }
@@ -155,6 +156,23 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         // Closing the window saved its state.
         QVERIFY(QFile::exists(settings.filePath("tesselo-host.ini")));
+    }
+
+    void missingProjectFolderIsReported()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString missing = root.filePath("no-such-project");
+        const Run result = run({"--settings-path",
+                                m_settings.path(),
+                                "--log-to-stderr",
+                                "--quit-after",
+                                "0",
+                                "--project",
+                                missing});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.contains("Could not open the project " + missing),
+                 qPrintable(result.err));
     }
 
     void badNumberIsRefused()

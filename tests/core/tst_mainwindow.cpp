@@ -4,6 +4,7 @@
 #include <core/mainwindow.h>
 #include <core/messagemanager.h>
 #include <core/messageoutputwindow.h>
+#include <core/optionsdialog.h>
 #include <core/outputpanearea.h>
 #include <core/statusbarmanager.h>
 
@@ -171,6 +172,7 @@ private slots:
         };
         QVERIFY(menuTexts(Constants::M_FILE).contains("Exit"));
         QVERIFY(menuTexts(Constants::M_HELP).contains("About Tesselo Host..."));
+        QVERIFY(menuTexts(Constants::M_TOOLS).contains("Options..."));
     }
 
     void actionBuilderRegistersCommandThatTriggersTheAction()
@@ -267,6 +269,20 @@ private slots:
         ActionManager::command(Constants::ABOUT_HOST)->action()->trigger();
         QVERIFY(shownText.contains("Tesselo Host 15.0.0"));
         QCOMPARE(shownParent, m_window.get());
+    }
+
+    void toolsOptionsOpensTheOptionsDialog()
+    {
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 10000);
+            auto dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shown = true;
+            dialog->reject();
+        });
+        ActionManager::command(Constants::OPTIONS)->action()->trigger();
+        QVERIFY(shown);
     }
 
     void fileExitClosesTheWindow()
