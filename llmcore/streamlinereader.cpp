@@ -61,28 +61,24 @@ void readDocument(const QByteArray &rest, StreamLineReader::Handler &handler)
     }
 }
 
-// Reads one line, line feed included, into the front of scratch and returns its length. Reading
-// into reused memory keeps a long stream from costing an allocation per line.
-qsizetype readOneLine(QIODevice *device, QByteArray &scratch)
+// Copies the front of the reply's unread data into scratch, far enough to hold at least one
+// complete line (the caller knows there is one), and returns the view of it.
+QByteArrayView peekLines(QIODevice *device, QByteArray &scratch)
 {
-    qsizetype length = 0;
+    qint64 window = 64 * 1024;
     for (;;) {
-        if (scratch.size() - length < 2)
-            scratch.resize(qMax<qsizetype>(4096, scratch.size() * 2));
-        // Without data in the device's own buffer QIODevice::readLine falls back to reading
-        // byte by byte; a peek fills the buffer first.
-        if (device->QIODevice::bytesAvailable() == 0) {
-            char first;
-            device->peek(&first, 1);
-        }
-        const qint64 count = device->readLine(scratch.data() + length, scratch.size() - length);
-        if (count <= 0)
-            break;
-        length += count;
-        if (scratch.at(length - 1) == '\n')
-            break;
+        const qint64 available = device->bytesAvailable();
+        const qint64 wanted = qMin(window, available);
+        if (scratch.size() < wanted)
+            scratch.resize(wanted);
+        const qint64 peeked = device->peek(scratch.data(), wanted);
+        if (peeked <= 0)
+            return {};
+        const QByteArrayView data(scratch.constData(), peeked);
+        if (data.lastIndexOf('\n') >= 0 || peeked >= available)
+            return data;
+        window *= 2; // a line longer than the window
     }
-    return length;
 }
 
 } // namespace
@@ -108,20 +104,27 @@ void StreamLineReader::read(QIODevice *reply, bool replyFinished, Handler &handl
     scratch.swap(threadScratch);
     const auto giveBack = qScopeGuard([&] { threadScratch.swap(scratch); });
 
+    // Complete lines are taken in blocks: peeked, handled, then skipped in the reply, so that a
+    // long stream costs no device call per line.
     while (reply->canReadLine()) {
-        const QByteArrayView line(scratch.constData(), readOneLine(reply, scratch));
-        if (line.isEmpty())
+        const QByteArrayView data = peekLines(reply, scratch);
+        const qsizetype end = data.lastIndexOf('\n') + 1;
+        if (end <= 0)
             break;
-        if (readLine(line, true, handler) == LineResult::Used)
-            continue;
-        if (replyFinished) {
-            readDocument(line.toByteArray() + reply->readAll(), handler);
-        } else {
-            // The document is still arriving: leave its first line where the next call finds it.
-            for (qsizetype i = line.size(); i-- > 0;)
-                reply->ungetChar(line.at(i));
+        qsizetype start = 0;
+        while (start < end) {
+            const qsizetype lineEnd = data.indexOf('\n', start) + 1;
+            const QByteArrayView line = data.sliced(start, lineEnd - start);
+            if (readLine(line, true, handler) == LineResult::OpensDocument) {
+                reply->skip(start);
+                // The document is still arriving: leave it where the next call finds it.
+                if (replyFinished)
+                    readDocument(reply->readAll(), handler);
+                return;
+            }
+            start = lineEnd;
         }
-        return;
+        reply->skip(end);
     }
 
     if (!replyFinished || reply->bytesAvailable() <= 0)

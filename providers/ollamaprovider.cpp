@@ -67,7 +67,9 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     if (!reply)
         return false;
 
-    const auto kind = reply->url().path(QUrl::FullyDecoded) == completionEndpoint()
+    // By the end of the path: a server reached under a path prefix (behind a proxy) still
+    // answers completions in the completion shape.
+    const auto kind = reply->url().path(QUrl::FullyDecoded).endsWith(completionEndpoint())
                           ? LLMCore::OllamaMessage::Type::Generate
                           : LLMCore::OllamaMessage::Type::Chat;
     struct Reader final : LLMCore::StreamLineReader::Handler

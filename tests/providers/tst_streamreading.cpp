@@ -371,10 +371,14 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider_data()
         << QByteArray("Internal Server Error\n"
                       "{\"message\":{\"content\":\"x\"},\"done\":true}\n")
         << "x" << true << QStringList{"Error in Ollama response: Invalid JSON response"};
-    QTest::newRow("Ollama: completion reply under a path prefix reads as chat")
+    QTest::newRow("Ollama: completion reply under a path prefix keeps its text")
         << "Ollama"
-        << "/prefix/api/generate" << QByteArray("{\"response\":\"lost\",\"done\":true}\n") << ""
+        << "/prefix/api/generate" << QByteArray("{\"response\":\"kept\",\"done\":true}\n") << "kept"
         << true << QStringList();
+    QTest::newRow("Ollama: chat reply under a path prefix")
+        << "Ollama"
+        << "/prefix/api/chat" << QByteArray("{\"message\":{\"content\":\"chat\"},\"done\":true}\n")
+        << "chat" << true << QStringList();
     QTest::newRow("OpenRouter: a data line mentioning the marker is still text")
         << "OpenRouter"
         << "/v1/chat/completions"
