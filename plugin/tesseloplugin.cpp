@@ -3,6 +3,16 @@
 #include "tesseloconstants.h"
 #include "tesselotr.h"
 
+#include "llmcore/providersmanager.h"
+#include "providers/claudeprovider.h"
+#include "providers/lmstudioprovider.h"
+#include "providers/ollamaprovider.h"
+#include "providers/openaicompatprovider.h"
+#include "providers/openrouterprovider.h"
+#include "settings/configurationmanager.h"
+#include "settings/projectsettings.h"
+#include "templates/templates.h"
+
 #include <core/actionmanager.h>
 #include <core/statusbarmanager.h>
 #include <utils/icon.h>
@@ -41,14 +51,17 @@ void TesseloPlugin::initialize()
 
 void TesseloPlugin::registerProviders()
 {
-    // The five providers are registered here with ProvidersManager, in their fixed order, once
-    // their classes are part of the plug-in.
+    auto &providers = *LLMCore::ProvidersManager::instance();
+    providers.registerProvider<Providers::OllamaProvider>();
+    providers.registerProvider<Providers::LMStudioProvider>();
+    providers.registerProvider<Providers::OpenAICompatProvider>();
+    providers.registerProvider<Providers::OpenRouterProvider>();
+    providers.registerProvider<Providers::ClaudeProvider>();
 }
 
 void TesseloPlugin::registerTemplates()
 {
-    // The prompt templates are registered here with PromptTemplateManager, from the templates'
-    // registration list.
+    Templates::registerTemplates();
 }
 
 void TesseloPlugin::createRequestSuggestionAction()
@@ -77,13 +90,13 @@ void TesseloPlugin::createChatHosts()
 
 void TesseloPlugin::setupProjectPanel()
 {
-    // Settings::setupProjectPanel() registers the project settings panel here.
+    Settings::setupProjectPanel();
 }
 
 void TesseloPlugin::setupConfigurationManager()
 {
-    // ConfigurationManager::instance().init() makes the general settings' selection buttons
-    // live here.
+    // Makes the general settings' "Select..." buttons live.
+    ConfigurationManager::instance().init();
 }
 
 bool TesseloPlugin::delayedInitialize()

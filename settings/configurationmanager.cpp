@@ -26,19 +26,19 @@ ConfigurationManager::ConfigurationManager()
 
 void ConfigurationManager::init()
 {
+    // Unique connections: a second init() must not open every dialog twice.
+    const auto connectButton = [this](ButtonAspect &button, void (ConfigurationManager::*slot)()) {
+        connect(&button, &ButtonAspect::clicked, this, slot, Qt::UniqueConnection);
+    };
     auto &s = m_generalSettings;
-    connect(
-        &s.ccSelectProvider, &ButtonAspect::clicked, this, &ConfigurationManager::selectProvider);
-    connect(
-        &s.caSelectProvider, &ButtonAspect::clicked, this, &ConfigurationManager::selectProvider);
-    connect(&s.ccSelectModel, &ButtonAspect::clicked, this, &ConfigurationManager::selectModel);
-    connect(&s.caSelectModel, &ButtonAspect::clicked, this, &ConfigurationManager::selectModel);
-    connect(
-        &s.ccSelectTemplate, &ButtonAspect::clicked, this, &ConfigurationManager::selectTemplate);
-    connect(
-        &s.caSelectTemplate, &ButtonAspect::clicked, this, &ConfigurationManager::selectTemplate);
-    connect(&s.ccSetUrl, &ButtonAspect::clicked, this, &ConfigurationManager::selectUrl);
-    connect(&s.caSetUrl, &ButtonAspect::clicked, this, &ConfigurationManager::selectUrl);
+    connectButton(s.ccSelectProvider, &ConfigurationManager::selectProvider);
+    connectButton(s.caSelectProvider, &ConfigurationManager::selectProvider);
+    connectButton(s.ccSelectModel, &ConfigurationManager::selectModel);
+    connectButton(s.caSelectModel, &ConfigurationManager::selectModel);
+    connectButton(s.ccSelectTemplate, &ConfigurationManager::selectTemplate);
+    connectButton(s.caSelectTemplate, &ConfigurationManager::selectTemplate);
+    connectButton(s.ccSetUrl, &ConfigurationManager::selectUrl);
+    connectButton(s.caSetUrl, &ConfigurationManager::selectUrl);
 }
 
 void ConfigurationManager::selectProvider()

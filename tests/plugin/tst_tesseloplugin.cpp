@@ -1,5 +1,8 @@
 #include "plugin/tesseloplugin.h"
 
+#include "llmcore/prompttemplatemanager.h"
+#include "llmcore/providersmanager.h"
+
 #include <core/actionmanager.h>
 #include <core/mainwindow.h>
 
@@ -44,6 +47,19 @@ private slots:
         QVERIFY(!plugin.chatOutputPane);
         QVERIFY(!plugin.navigationPanel);
         QCOMPARE(plugin.metaObject()->className(), "Tesselo::Internal::TesseloPlugin");
+    }
+
+    void initializationRegistersEveryProviderAndTemplate()
+    {
+        // init() has run initialize(); a second run must leave the same registries behind.
+        m_plugin->initialize();
+        QCOMPARE(Tesselo::LLMCore::ProvidersManager::instance()->providersNames(),
+                 QStringList({"Claude", "LM Studio", "Ollama", "OpenAI Compatible", "OpenRouter"}));
+        const auto *templates = Tesselo::LLMCore::PromptTemplateManager::instance();
+        QCOMPARE(templates->fimTemplatesNames().size(), 14);
+        QCOMPARE(templates->chatTemplatesNames(),
+                 QStringList({"Alpaca", "Basic Chat", "ChatML", "Claude Chat",
+                              "Claude Code Completion", "Llama 2", "Llama 3", "Ollama Auto Chat"}));
     }
 
     void requestActionIsRegisteredWithItsShortcut()
