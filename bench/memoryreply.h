@@ -44,12 +44,10 @@ protected:
             return isFinished() ? -1 : 0;
         memcpy(data, m_data.constData() + m_position, size_t(count));
         m_position += count;
-        // Drop what was read, as a socket buffer would, keeping the memory for the next feed.
+        // Once everything fed has been read, start over in the same memory, as a socket buffer
+        // would; a single large feed is read in place, without copies.
         if (m_position == m_data.size()) {
             m_data.resize(0);
-            m_position = 0;
-        } else if (m_position > 65536 && m_position * 2 > m_data.size()) {
-            m_data.remove(0, m_position);
             m_position = 0;
         }
         return count;

@@ -180,12 +180,15 @@ int main(int argc, char **argv)
 
     std::printf(
         "Medians of %d interleaved runs, 10,000 tokens; ratio = provider / fromJson alone.\n"
+        "\"delivery\" is feeding the pieces to the in-memory reply and reading them back without "
+        "parsing (included in the per-token figure).\n"
         "The last column is the one-piece cost per token at 40,000 tokens over that at "
         "10,000 (1.0 = linear).\n\n",
         runs);
-    std::printf("%-18s %11s %13s %13s %10s %10s %8s\n",
+    std::printf("%-18s %11s %11s %13s %13s %10s %10s %8s\n",
                 "provider",
                 "fromJson ms",
+                "delivery ms",
                 "per-token ms",
                 "one-piece ms",
                 "per-token",
@@ -205,12 +208,20 @@ int main(int argc, char **argv)
                 correct = correct && complete && text == s.expectedText;
             });
         };
-        QList<qint64> baseline, perToken, onePiece, onePieceLong;
+        QList<qint64> baseline, delivery, perToken, onePiece, onePieceLong;
         for (int run = 0; run < runs; ++run) {
             baseline.append(timed([&stream] {
                 for (const QByteArray &payload : stream.payloads) {
                     const QJsonDocument document = QJsonDocument::fromJson(payload);
                     if (document.isNull())
+                        std::abort();
+                }
+            }));
+            delivery.append(timed([&stream] {
+                MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path));
+                for (const QByteArray &piece : stream.pieces) {
+                    reply.feed(piece);
+                    if (reply.readAll().isEmpty())
                         std::abort();
                 }
             }));
@@ -224,9 +235,10 @@ int main(int argc, char **argv)
         const double ratioPerToken = median(perToken) / base;
         const double ratioOnePiece = median(onePiece) / base;
         const double scaling = median(onePieceLong) / (4.0 * median(onePiece));
-        std::printf("%-18s %11.2f %13.2f %13.2f %10.2f %10.2f %8.2f%s\n",
+        std::printf("%-18s %11.2f %11.2f %13.2f %13.2f %10.2f %10.2f %8.2f%s\n",
                     qPrintable(stream.provider),
                     base / 1e6,
+                    median(delivery) / 1e6,
                     median(perToken) / 1e6,
                     median(onePiece) / 1e6,
                     ratioPerToken,
