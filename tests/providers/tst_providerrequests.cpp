@@ -109,6 +109,8 @@ private slots:
     void completionRequestIsSentAsBuilt();
     void chatRequestGainsTheChatParameters_data();
     void chatRequestGainsTheChatParameters();
+    void conversionReshapesTheBody_data();
+    void conversionReshapesTheBody();
     void samplingSwitchesAddTheirFields_data();
     void samplingSwitchesAddTheirFields();
     void validationRejectsKeysTheApiDoesNotTake_data();
@@ -298,6 +300,57 @@ void tst_ProviderRequests::chatRequestGainsTheChatParameters()
                                                     LLMCore::RequestType::Chat);
     QCOMPARE(sent.path, path);
     QCOMPARE(sent.json(), json(body));
+}
+
+void tst_ProviderRequests::conversionReshapesTheBody_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("converted");
+
+    const QByteArray chatFields = R"("max_tokens":1500,"temperature":0.7)";
+    QTest::newRow("Claude: only a system element stays in messages")
+        << "Claude" << QByteArray(R"({"messages":[{"role":"system","content":"S"}]})")
+        << QByteArray(R"({"system":"S","messages":[{"role":"system","content":"S"}],)" + chatFields
+                      + R"(,"stream":true})");
+    QTest::newRow("Claude: the later system element wins")
+        << "Claude"
+        << QByteArray(R"({"messages":[{"role":"system","content":"A"},{"role":"user",)"
+                      R"("content":"u"},{"role":"system","content":"B"},)"
+                      R"({"role":"assistant","content":"a"}]})")
+        << QByteArray(R"({"system":"B","messages":[{"role":"user","content":"u"},)"
+                      R"({"role":"assistant","content":"a"}],)"
+                      + chatFields + R"(,"stream":true})");
+    QTest::newRow("Claude: system and prompt without messages")
+        << "Claude" << QByteArray(R"({"system":"S","prompt":"p"})")
+        << QByteArray(R"({"system":"S","messages":[{"role":"user","content":"p"}],)" + chatFields
+                      + R"(,"stream":true})");
+    QTest::newRow("OpenAI Compatible: system and prompt become the messages")
+        << "OpenAI Compatible"
+        << QByteArray(R"({"system":"S","prompt":"p","stop":["x"],"messages":[{"role":"user",)"
+                      R"("content":"old"}]})")
+        << QByteArray(R"({"messages":[{"role":"system","content":"S"},)"
+                      R"({"role":"user","content":"p"}],"stop":["x"],)"
+                      + chatFields + "}");
+    QTest::newRow("LM Studio: unknown keys stay for validation to catch")
+        << "LM Studio" << QByteArray(R"({"suffix":"s","messages":[]})")
+        << QByteArray(R"({"suffix":"s","messages":[],)" + chatFields + "}");
+    QTest::newRow("Ollama: options are replaced, not merged")
+        << "Ollama" << QByteArray(R"({"options":{"num_ctx":4096},"stop":["a"]})")
+        << QByteArray(R"({"options":{"num_predict":1500,"temperature":0.7,"stop":["a"]},)"
+                      R"("keep_alive":"10m"})");
+}
+
+void tst_ProviderRequests::conversionReshapesTheBody()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, converted);
+
+    const auto provider = ProviderTests::makeProvider(providerName);
+    QJsonObject request = json(body);
+    provider->prepareRequest(request, LLMCore::RequestType::Chat);
+    QCOMPARE(request, json(converted));
 }
 
 void tst_ProviderRequests::samplingSwitchesAddTheirFields_data()
