@@ -65,7 +65,7 @@ void readDocument(const QByteArray &rest, StreamLineReader::Handler &handler)
 // complete line (the caller knows there is one), and returns the view of it.
 QByteArrayView peekLines(QIODevice *device, QByteArray &scratch)
 {
-    qint64 window = 64 * 1024;
+    qint64 window = 16 * 1024;
     for (;;) {
         const qint64 available = device->bytesAvailable();
         const qint64 wanted = qMin(window, available);

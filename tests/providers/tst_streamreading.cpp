@@ -121,6 +121,7 @@ private slots:
     void aLastLineWithoutLineFeedIsRead();
     void linesAreReadByTheRulesOfEachProvider_data();
     void linesAreReadByTheRulesOfEachProvider();
+    void longLinesArriveWhole();
     void errorBodiesOfRefusedRequestsAreLogged_data();
     void errorBodiesOfRefusedRequestsAreLogged();
 };
@@ -439,6 +440,31 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider()
         QCOMPARE(log.count(line), 1);
     QVERIFY2(!log.containsStartingWith(QStringLiteral("Error in ")) || !logged.isEmpty(),
              qPrintable(log.lines.join('\n')));
+}
+
+// Lines far longer than one read (a big code block in one token, a compact non-streamed
+// reply) are read whole, however they are cut.
+void tst_StreamReading::longLinesArriveWhole()
+{
+    const QString big = QString(100000, QLatin1Char('x')) + QString::fromUtf8("é");
+    const QByteArray body = "{\"message\":{\"content\":\"" + big.toUtf8()
+                            + "\"},\"done\":false}\n{\"message\":{\"content\":\"!\"},"
+                              "\"done\":true}\n";
+
+    const auto provider = ProviderTests::makeProvider(QStringLiteral("Ollama"));
+    TestModelServer server;
+    RequestRunner runner(server, provider.get());
+    runner.send(
+        QStringLiteral("long"),
+        QStringLiteral("/api/chat"),
+        ScriptedReply::stream(TestModelServer::splitAt(body, {10, 40000, 100005})).withDelay(20));
+    QVERIFY(runner.waitForAll());
+
+    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("long"));
+    QVERIFY(outcome.success);
+    QVERIFY(outcome.complete);
+    QCOMPARE(outcome.text, big + QLatin1Char('!'));
+    QVERIFY(outcome.provider->readSizes.size() >= 2);
 }
 
 void tst_StreamReading::errorBodiesOfRefusedRequestsAreLogged_data()
