@@ -116,8 +116,9 @@ void StreamLineReader::read(QIODevice *reply, bool replyFinished, Handler &handl
             const qsizetype lineEnd = data.indexOf('\n', start) + 1;
             const QByteArrayView line = data.sliced(start, lineEnd - start);
             if (readLine(line, true, handler) == LineResult::OpensDocument) {
+                // A document that is still arriving stays unread where the next call finds it;
+                // a finished reply has all of it.
                 reply->skip(start);
-                // The document is still arriving: leave it where the next call finds it.
                 if (replyFinished)
                     readDocument(reply->readAll(), handler);
                 return;
