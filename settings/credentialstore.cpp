@@ -1,5 +1,6 @@
 #include "credentialstore.h"
 
+#include "generalsettings.h"
 #include "plugin/logger.h"
 
 #include <qt6keychain/keychain.h>
@@ -65,6 +66,9 @@ void CredentialStore::ensureLoaded()
     if (m_loaded || m_loading)
         return;
     m_loading = true;
+    // The general settings switch the logger on or off; they must be read before a failure
+    // here is logged, or it would be dropped for a user who has logging on.
+    generalSettings();
     const auto results = readFromStore(secretKeys(), defaultTimeoutMs);
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         // A write made while the read was running is newer than what the read found.

@@ -2,7 +2,10 @@
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
 
+#include <core/icore.h>
 #include <core/messagemanager.h>
+
+#include <utils/qtcsettings.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -56,7 +59,8 @@ private slots:
         QVERIFY(connection.registerService("org.freedesktop.secrets"));
         QVERIFY(connection.registerVirtualObject(
             "/org/freedesktop/secrets", &m_service, QDBusConnection::SubPath));
-        Tesselo::Logger::instance().setLoggingEnabled(true);
+        // Logging switched on by the user, as the general settings store it.
+        Core::ICore::settings()->setValue("Tesselo.enableLogging", true);
     }
 
     void cleanupTestCase()

@@ -20,7 +20,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains("nonexistent"));
-        Tesselo::Logger::instance().setLoggingEnabled(true);
+        // Logging switched on by the user, as the general settings store it.
+        Core::ICore::settings()->setValue("Tesselo.enableLogging", true);
     }
 
     void keysReadEmptyAndTheFailureIsLogged()
