@@ -83,8 +83,10 @@ class tst_SettingsDefaults : public QObject
 private slots:
     void initTestCase()
     {
-        // A first start: nothing in this test's settings folder yet.
-        QVERIFY(!Core::ICore::settings()->contains("Tesselo.enableTesselo"));
+        // A first start: nothing in the settings folder (which outlives a run) and no setting
+        // read yet.
+        Core::ICore::settings()->clear();
+        Core::ICore::settings()->sync();
         QVERIFY(Core::ICore::settings()->allKeys().isEmpty());
     }
 
