@@ -14,17 +14,34 @@ namespace {
 const QString prefixPlaceholder = QStringLiteral("{{TESSELO_PREFIX}}");
 const QString suffixPlaceholder = QStringLiteral("{{TESSELO_SUFFIX}}");
 
+// One left-to-right pass over the template's own text: code inserted for one placeholder is
+// never searched again, so a placeholder that the user's code happens to contain stays literal.
+QString substituteInText(const QString &text, const LLMCore::ContextData &context)
+{
+    QString result;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype prefixAt = text.indexOf(prefixPlaceholder, from);
+        const qsizetype suffixAt = text.indexOf(suffixPlaceholder, from);
+        if (prefixAt < 0 && suffixAt < 0)
+            break;
+        const bool prefixFirst = suffixAt < 0 || (prefixAt >= 0 && prefixAt < suffixAt);
+        const qsizetype at = prefixFirst ? prefixAt : suffixAt;
+        result += QStringView(text).mid(from, at - from);
+        result += prefixFirst ? context.prefix : context.suffix;
+        from = at + (prefixFirst ? prefixPlaceholder.size() : suffixPlaceholder.size());
+    }
+    if (from == 0)
+        return text;
+    result += QStringView(text).mid(from);
+    return result;
+}
+
 // Member names are left as written: only values carry placeholders.
 QJsonValue substitutePlaceholders(const QJsonValue &value, const LLMCore::ContextData &context)
 {
-    if (value.isString()) {
-        QString text = value.toString();
-        // Two plain passes, prefix first: a suffix placeholder that the inserted prefix text
-        // itself holds is replaced as well.
-        text.replace(prefixPlaceholder, context.prefix);
-        text.replace(suffixPlaceholder, context.suffix);
-        return text;
-    }
+    if (value.isString())
+        return substituteInText(value.toString(), context);
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         QJsonObject processed;

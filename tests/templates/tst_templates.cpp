@@ -414,10 +414,10 @@ private slots:
             << "P"
             << "S" << body
             << with({{"{{TESSELO_PREFIX}}", QJsonObject{{"{{TESSELO_SUFFIX}}", "S"}}}});
-        QTest::newRow("suffix placeholder inside the prefix text is replaced too")
-            << R"({"prompt": "{{TESSELO_PREFIX}}"})"
+        QTest::newRow("suffix placeholder inside the prefix text stays")
+            << R"({"prompt": "{{TESSELO_PREFIX}}|{{TESSELO_SUFFIX}}"})"
             << "a{{TESSELO_SUFFIX}}b"
-            << "S" << body << with({{"prompt", "aSb"}});
+            << "S" << body << with({{"prompt", "a{{TESSELO_SUFFIX}}b|S"}});
         QTest::newRow("prefix placeholder inside the suffix text stays")
             << R"({"prompt": "{{TESSELO_SUFFIX}}"})"
             << "P"
