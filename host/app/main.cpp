@@ -81,6 +81,16 @@ void addProjectActions(QWidget *window)
 
 int main(int argc, char *argv[])
 {
+    // Printing help or the version needs no window: do not let a missing display stop it.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if ((arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v"
+             || arg == "--version")
+            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("tesselo-host");
     QApplication::setOrganizationName("Tesselo");
