@@ -1,6 +1,6 @@
 #include "chatml.h"
 
-#include <QJsonArray>
+#include "chatmessages.h"
 
 namespace Tesselo::Templates {
 
@@ -35,17 +35,7 @@ QStringList ChatML::stopWords() const
 
 void ChatML::prepareRequest(QJsonObject &request, const LLMCore::ContextData &) const
 {
-    QJsonArray messages = request.value("messages").toArray();
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        // Only message objects can be rewritten; anything else is passed on as it came.
-        if (!messages.at(i).isObject())
-            continue;
-        QJsonObject message = messages.at(i).toObject();
-        message["content"]
-            = formatMessage(message.value("role").toString(), message.value("content").toString());
-        messages[i] = message;
-    }
-    request["messages"] = messages;
+    formatMessageContents(request, formatMessage);
 }
 
 QString ChatML::description() const

@@ -1,6 +1,6 @@
 #include "claudecodecompletion.h"
 
-#include <QJsonArray>
+#include "chatmessages.h"
 
 namespace Tesselo::Templates {
 
@@ -27,19 +27,13 @@ QStringList ClaudeCodeCompletion::stopWords() const
 void ClaudeCodeCompletion::prepareRequest(QJsonObject &request,
                                           const LLMCore::ContextData &context) const
 {
-    QJsonArray messages = request.value("messages").toArray();
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        if (!messages.at(i).isObject())
-            continue;
-        QJsonObject message = messages.at(i).toObject();
+    rewriteMessages(request, [&context](QJsonObject &message) {
         if (message.value("role").toString() == "user") {
             message["content"] = QStringLiteral("Complete the code ONLY between these parts:\n"
                                                 "Before: %1\nAfter: %2\n")
                                      .arg(context.prefix, context.suffix);
         }
-        messages[i] = message;
-    }
-    request["messages"] = messages;
+    });
 }
 
 QString ClaudeCodeCompletion::description() const

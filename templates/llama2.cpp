@@ -1,6 +1,6 @@
 #include "llama2.h"
 
-#include <QJsonArray>
+#include "chatmessages.h"
 
 namespace Tesselo::Templates {
 
@@ -42,17 +42,7 @@ QStringList Llama2::stopWords() const
 
 void Llama2::prepareRequest(QJsonObject &request, const LLMCore::ContextData &) const
 {
-    QJsonArray messages = request.value("messages").toArray();
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        // Only message objects can be rewritten; anything else is passed on as it came.
-        if (!messages.at(i).isObject())
-            continue;
-        QJsonObject message = messages.at(i).toObject();
-        message["content"]
-            = formatMessage(message.value("role").toString(), message.value("content").toString());
-        messages[i] = message;
-    }
-    request["messages"] = messages;
+    formatMessageContents(request, formatMessage);
 }
 
 QString Llama2::description() const

@@ -1,6 +1,6 @@
 #include "llama3.h"
 
-#include <QJsonArray>
+#include "chatmessages.h"
 
 namespace Tesselo::Templates {
 
@@ -37,17 +37,7 @@ QStringList Llama3::stopWords() const
 
 void Llama3::prepareRequest(QJsonObject &request, const LLMCore::ContextData &) const
 {
-    QJsonArray messages = request.value("messages").toArray();
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        // Only message objects can be rewritten; anything else is passed on as it came.
-        if (!messages.at(i).isObject())
-            continue;
-        QJsonObject message = messages.at(i).toObject();
-        message["content"]
-            = formatMessage(message.value("role").toString(), message.value("content").toString());
-        messages[i] = message;
-    }
-    request["messages"] = messages;
+    formatMessageContents(request, formatMessage);
 }
 
 QString Llama3::description() const
