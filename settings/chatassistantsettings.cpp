@@ -6,17 +6,11 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <core/icore.h>
 #include <core/ioptionspage.h>
-
-#include <QMessageBox>
 
 namespace Tesselo::Settings {
 
 namespace {
-
-const char livetimeToolTip[] = "Time to suspend Ollama after completion request (in minutes), "
-                               "Only Ollama,  -1 to disable";
 
 const char defaultSystemPrompt[]
     = "You are an advanced AI assistant specializing in C++, Qt, and QML development. Your role "
@@ -41,93 +35,57 @@ ChatAssistantSettings::ChatAssistantSettings()
 
     resetToDefaults.m_buttonText = QString::fromUtf8(TrConstants::RESET_TO_DEFAULTS);
 
-    const auto initBool = [](Utils::BoolAspect &aspect,
-                             const Utils::Key &key,
-                             const QString &label,
-                             bool defaultValue) {
-        aspect.setSettingsKey(key);
-        aspect.setLabel(label);
-        aspect.setDefaultValue(defaultValue);
-    };
-    const auto initInteger = [](Utils::IntegerAspect &aspect,
-                                const Utils::Key &key,
-                                const QString &label,
-                                qint64 defaultValue,
-                                qint64 minimum,
-                                qint64 maximum) {
-        aspect.setSettingsKey(key);
-        aspect.setLabelText(label);
-        aspect.setRange(minimum, maximum);
-        aspect.setDefaultValue(defaultValue);
-    };
-    const auto initDouble = [](Utils::DoubleAspect &aspect,
-                               const Utils::Key &key,
-                               const QString &label,
-                               double defaultValue,
-                               double minimum,
-                               double maximum) {
-        aspect.setSettingsKey(key);
-        aspect.setLabelText(label);
-        aspect.setRange(minimum, maximum);
-        aspect.setSingleStep(0.1);
-        aspect.setDefaultValue(defaultValue);
-    };
-
-    initInteger(caTokensThreshold,
-                "Tesselo.caTokensThreshold",
-                Tr::tr("Chat History Token Limit:"),
-                8000,
-                1000,
-                16000);
+    initIntegerAspect(caTokensThreshold,
+                      "Tesselo.caTokensThreshold",
+                      Tr::tr("Chat History Token Limit:"),
+                      8000,
+                      1000,
+                      16000);
     caTokensThreshold.setToolTip(Tr::tr("Maximum number of tokens in chat history. When "
                                         "exceeded, oldest messages will be removed."));
-    initBool(caSharingCurrentFile,
-             "Tesselo.caSharingCurrentFile",
-             Tr::tr("Share Current File With Assistant by Default"),
-             true);
-    initBool(caStream, "Tesselo.caStream", Tr::tr("Enable stream option"), true);
-    initBool(
+    initBoolAspect(caSharingCurrentFile,
+                   "Tesselo.caSharingCurrentFile",
+                   Tr::tr("Share Current File With Assistant by Default"),
+                   true);
+    initBoolAspect(caStream, "Tesselo.caStream", Tr::tr("Enable stream option"), true);
+    initBoolAspect(
         caAutosave, "Tesselo.caAutosave", Tr::tr("Enable autosave when message received"), true);
 
-    initDouble(chatTemperature, "Tesselo.chatTemperature", Tr::tr("Temperature:"), 0.5, 0.0, 2.0);
-    initInteger(chatMaxTokens, "Tesselo.chatMaxTokens", Tr::tr("Max Tokens:"), 2000, -1, 10000);
+    initDoubleAspect(
+        chatTemperature, "Tesselo.chatTemperature", Tr::tr("Temperature:"), 0.5, 0.0, 2.0);
+    initIntegerAspect(
+        chatMaxTokens, "Tesselo.chatMaxTokens", Tr::tr("Max Tokens:"), 2000, -1, 10000);
 
-    initBool(chatUseTopP, "Tesselo.chatUseTopP", Tr::tr("Top P:"), false);
-    initDouble(chatTopP, "Tesselo.chatTopP", {}, 0.9, 0.0, 1.0);
-    initBool(chatUseTopK, "Tesselo.chatUseTopK", Tr::tr("Top K:"), false);
-    initInteger(chatTopK, "Tesselo.chatTopK", {}, 50, 1, 1000);
-    initBool(chatUsePresencePenalty,
-             "Tesselo.chatUsePresencePenalty",
-             Tr::tr("Presence Penalty:"),
-             false);
-    initDouble(chatPresencePenalty, "Tesselo.chatPresencePenalty", {}, 0.0, -2.0, 2.0);
-    initBool(chatUseFrequencyPenalty,
-             "Tesselo.chatUseFrequencyPenalty",
-             Tr::tr("Frequency Penalty:"),
-             false);
-    initDouble(chatFrequencyPenalty, "Tesselo.chatFrequencyPenalty", {}, 0.0, -2.0, 2.0);
+    initBoolAspect(chatUseTopP, "Tesselo.chatUseTopP", Tr::tr("Top P:"), false);
+    initDoubleAspect(chatTopP, "Tesselo.chatTopP", {}, 0.9, 0.0, 1.0);
+    initBoolAspect(chatUseTopK, "Tesselo.chatUseTopK", Tr::tr("Top K:"), false);
+    initIntegerAspect(chatTopK, "Tesselo.chatTopK", {}, 50, 1, 1000);
+    initBoolAspect(chatUsePresencePenalty,
+                   "Tesselo.chatUsePresencePenalty",
+                   Tr::tr("Presence Penalty:"),
+                   false);
+    initDoubleAspect(chatPresencePenalty, "Tesselo.chatPresencePenalty", {}, 0.0, -2.0, 2.0);
+    initBoolAspect(chatUseFrequencyPenalty,
+                   "Tesselo.chatUseFrequencyPenalty",
+                   Tr::tr("Frequency Penalty:"),
+                   false);
+    initDoubleAspect(chatFrequencyPenalty, "Tesselo.chatFrequencyPenalty", {}, 0.0, -2.0, 2.0);
 
-    initBool(useChatSystemPrompt, "Tesselo.useChatSystemPrompt", Tr::tr("Use System Prompt"), true);
+    initBoolAspect(
+        useChatSystemPrompt, "Tesselo.useChatSystemPrompt", Tr::tr("Use System Prompt"), true);
     chatSystemPrompt.setSettingsKey("Tesselo.chatSystemPrompt");
     chatSystemPrompt.setDisplayStyle(Utils::StringAspect::TextEditDisplay);
     chatSystemPrompt.setDefaultValue(QString::fromUtf8(defaultSystemPrompt));
 
-    chatOllamaLivetime.setSettingsKey("Tesselo.chatOllamaLivetime");
-    chatOllamaLivetime.setLabelText(Tr::tr("Livetime:"));
-    chatOllamaLivetime.setToolTip(Tr::tr(livetimeToolTip));
-    chatOllamaLivetime.setDisplayStyle(Utils::StringAspect::LineEditDisplay);
-    chatOllamaLivetime.setDefaultValue(QStringLiteral("5m"));
-    initInteger(caOllamaContextWindow,
-                "Tesselo.caOllamaContextWindow",
-                Tr::tr("Context Window:"),
-                2048,
-                -1,
-                10000);
+    initOllamaLivetime(chatOllamaLivetime, "Tesselo.chatOllamaLivetime");
+    initIntegerAspect(caOllamaContextWindow,
+                      "Tesselo.caOllamaContextWindow",
+                      Tr::tr("Context Window:"),
+                      2048,
+                      -1,
+                      10000);
 
-    chatApiKey.setSettingsKey("Tesselo.chatApiKey");
-    chatApiKey.setLabelText(Tr::tr("API Key:"));
-    chatApiKey.setPlaceHolderText(Tr::tr("Enter your API key here"));
-    chatApiKey.setDefaultValue({});
+    initApiKey(chatApiKey, "Tesselo.chatApiKey", Tr::tr("API Key:"));
 
     readSettings();
 
@@ -177,12 +135,7 @@ ChatAssistantSettings::ChatAssistantSettings()
 
 void ChatAssistantSettings::resetSettingsToDefaults()
 {
-    const QMessageBox::StandardButton answer
-        = QMessageBox::question(Core::ICore::dialogParent(),
-                                QString::fromUtf8(TrConstants::RESET_SETTINGS),
-                                QString::fromUtf8(TrConstants::CONFIRMATION),
-                                QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!confirmResetToDefaults())
         return;
 
     resetAspect(caTokensThreshold);

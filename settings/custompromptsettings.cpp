@@ -5,7 +5,6 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <core/icore.h>
 #include <core/ioptionspage.h>
 
 #include <QFile>
@@ -166,12 +165,7 @@ void CustomPromptSettings::loadCustomTemplate()
 
 void CustomPromptSettings::resetSettingsToDefaults()
 {
-    const QMessageBox::StandardButton answer
-        = QMessageBox::question(Core::ICore::dialogParent(),
-                                QString::fromUtf8(TrConstants::RESET_SETTINGS),
-                                QString::fromUtf8(TrConstants::CONFIRMATION),
-                                QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!confirmResetToDefaults())
         return;
 
     resetAspect(customJsonTemplate);

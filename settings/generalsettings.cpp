@@ -6,10 +6,7 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <core/icore.h>
 #include <core/ioptionspage.h>
-
-#include <QMessageBox>
 
 namespace Tesselo::Settings {
 
@@ -138,13 +135,7 @@ void GeneralSettings::setupConnections()
 
 void GeneralSettings::resetPageToDefaults()
 {
-    const QMessageBox::StandardButton answer
-        = QMessageBox::question(Core::ICore::dialogParent(),
-                                text(TrConstants::RESET_SETTINGS),
-                                text(TrConstants::CONFIRMATION),
-                                QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::NoButton);
-    if (answer != QMessageBox::Yes)
+    if (!confirmResetToDefaults())
         return;
 
     resetAspect(enableTesselo);

@@ -6,10 +6,7 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <core/icore.h>
 #include <core/ioptionspage.h>
-
-#include <QMessageBox>
 
 namespace Tesselo::Settings {
 
@@ -29,11 +26,9 @@ ProviderSettings::ProviderSettings()
 
     resetToDefaults.m_buttonText = QString::fromUtf8(TrConstants::RESET_TO_DEFAULTS);
 
+    // Unlike the rest of the page, a key takes effect as soon as it is edited.
     const auto initKey = [](CredentialAspect &aspect, const Utils::Key &key, const QString &label) {
-        aspect.setSettingsKey(key);
-        aspect.setLabelText(label);
-        aspect.setPlaceHolderText(Tr::tr("Enter your API key here"));
-        aspect.setDefaultValue({});
+        initApiKey(aspect, key, label);
         aspect.setAutoApply(true);
     };
     initKey(openRouterApiKey, "Tesselo.openRouterApiKey", Tr::tr("OpenRouter API Key:"));
@@ -64,13 +59,7 @@ ProviderSettings::ProviderSettings()
 
 void ProviderSettings::resetSettingsToDefaults()
 {
-    const QMessageBox::StandardButton answer
-        = QMessageBox::question(Core::ICore::dialogParent(),
-                                QString::fromUtf8(TrConstants::RESET_SETTINGS),
-                                QString::fromUtf8(TrConstants::CONFIRMATION),
-                                QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::NoButton);
-    if (answer != QMessageBox::Yes)
+    if (!confirmResetToDefaults())
         return;
 
     resetAspect(openRouterApiKey);

@@ -1,0 +1,84 @@
+#include "settingsutils.h"
+
+#include "settingstr.h"
+#include "trconstants.h"
+
+#include <core/icore.h>
+
+#include <QMessageBox>
+
+namespace Tesselo::Settings {
+
+namespace {
+
+const char livetimeToolTip[] = "Time to suspend Ollama after completion request (in minutes), "
+                               "Only Ollama,  -1 to disable";
+
+} // namespace
+
+bool confirmResetToDefaults()
+{
+    const QMessageBox::StandardButton answer
+        = QMessageBox::question(Core::ICore::dialogParent(),
+                                QString::fromUtf8(TrConstants::RESET_SETTINGS),
+                                QString::fromUtf8(TrConstants::CONFIRMATION),
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::NoButton);
+    return answer == QMessageBox::Yes;
+}
+
+void initBoolAspect(Utils::BoolAspect &aspect,
+                    const Utils::Key &key,
+                    const QString &label,
+                    bool defaultValue)
+{
+    aspect.setSettingsKey(key);
+    aspect.setLabel(label);
+    aspect.setDefaultValue(defaultValue);
+}
+
+void initIntegerAspect(Utils::IntegerAspect &aspect,
+                       const Utils::Key &key,
+                       const QString &label,
+                       qint64 defaultValue,
+                       qint64 minimum,
+                       qint64 maximum)
+{
+    aspect.setSettingsKey(key);
+    aspect.setLabelText(label);
+    aspect.setRange(minimum, maximum);
+    aspect.setDefaultValue(defaultValue);
+}
+
+void initDoubleAspect(Utils::DoubleAspect &aspect,
+                      const Utils::Key &key,
+                      const QString &label,
+                      double defaultValue,
+                      double minimum,
+                      double maximum)
+{
+    aspect.setSettingsKey(key);
+    aspect.setLabelText(label);
+    aspect.setRange(minimum, maximum);
+    aspect.setSingleStep(0.1);
+    aspect.setDefaultValue(defaultValue);
+}
+
+void initOllamaLivetime(Utils::StringAspect &aspect, const Utils::Key &key)
+{
+    aspect.setSettingsKey(key);
+    aspect.setLabelText(Tr::tr("Livetime:"));
+    aspect.setToolTip(Tr::tr(livetimeToolTip));
+    aspect.setDisplayStyle(Utils::StringAspect::LineEditDisplay);
+    aspect.setDefaultValue(QStringLiteral("5m"));
+}
+
+void initApiKey(Utils::StringAspect &aspect, const Utils::Key &key, const QString &label)
+{
+    aspect.setSettingsKey(key);
+    aspect.setLabelText(label);
+    aspect.setPlaceHolderText(Tr::tr("Enter your API key here"));
+    aspect.setDefaultValue({});
+}
+
+} // namespace Tesselo::Settings
