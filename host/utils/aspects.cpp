@@ -458,158 +458,153 @@ void BoolAspect::volatileValueToWidgets()
     }
 }
 
-// IntegerAspect
+// NumberAspect
 
-IntegerAspect::IntegerAspect(AspectContainer *container)
-    : TypedAspect<qint64>(container)
-    , m_minimum(std::numeric_limits<qint64>::min())
-    , m_maximum(std::numeric_limits<qint64>::max())
+namespace {
+
+// A spin box holds an int; the range the aspect allows is limited to what it can show.
+int toSpinBoxValue(qint64 value)
+{
+    return int(qBound(
+        qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+}
+
+double toSpinBoxValue(double value)
+{
+    return value;
+}
+
+} // namespace
+
+namespace Internal {
+
+template<typename ValueType, typename SpinBox>
+NumberAspect<ValueType, SpinBox>::NumberAspect(AspectContainer *container)
+    : TypedAspect<ValueType>(container)
+    , m_minimum(std::numeric_limits<ValueType>::lowest())
+    , m_maximum(std::numeric_limits<ValueType>::max())
 {}
 
-IntegerAspect::~IntegerAspect() = default;
+template<typename ValueType, typename SpinBox>
+NumberAspect<ValueType, SpinBox>::~NumberAspect() = default;
 
-void IntegerAspect::setRange(qint64 minimum, qint64 maximum)
+template<typename ValueType, typename SpinBox>
+void NumberAspect<ValueType, SpinBox>::setRange(ValueType minimum, ValueType maximum)
 {
     if (minimum > maximum)
         std::swap(minimum, maximum);
     m_minimum = minimum;
     m_maximum = maximum;
-    m_defaultValue = adjustValue(m_defaultValue);
-    prune(m_spinBoxes);
-    for (const QPointer<QSpinBox> &box : std::as_const(m_spinBoxes))
-        setupSpinBox(box);
+    this->m_defaultValue = adjustValue(this->m_defaultValue);
+    setupSpinBoxes();
     // Keeps value and pending value inside the new range, with the usual notifications.
-    if (!(adjustValue(m_volatileValue) == m_volatileValue) || !(adjustValue(m_value) == m_value)) {
-        const bool dirty = isDirty();
-        const qint64 pending = adjustValue(m_volatileValue);
-        setValue(m_value);
+    if (adjustValue(this->m_volatileValue) != this->m_volatileValue
+        || adjustValue(this->m_value) != this->m_value) {
+        const bool dirty = this->isDirty();
+        const ValueType pending = adjustValue(this->m_volatileValue);
+        this->setValue(this->m_value);
         if (dirty)
-            setVolatileValue(pending);
+            this->setVolatileValue(pending);
     }
 }
 
-void IntegerAspect::setSingleStep(qint64 step)
+template<typename ValueType, typename SpinBox>
+void NumberAspect<ValueType, SpinBox>::setSingleStep(ValueType step)
 {
     m_singleStep = step;
-    prune(m_spinBoxes);
-    for (const QPointer<QSpinBox> &box : std::as_const(m_spinBoxes))
-        setupSpinBox(box);
+    setupSpinBoxes();
 }
 
-void IntegerAspect::setPrefix(const QString &prefix)
+template<typename ValueType, typename SpinBox>
+void NumberAspect<ValueType, SpinBox>::setPrefix(const QString &prefix)
 {
     m_prefix = prefix;
 }
 
-void IntegerAspect::setSuffix(const QString &suffix)
+template<typename ValueType, typename SpinBox>
+void NumberAspect<ValueType, SpinBox>::setSuffix(const QString &suffix)
 {
     m_suffix = suffix;
 }
+
+template<typename ValueType, typename SpinBox>
+ValueType NumberAspect<ValueType, SpinBox>::adjustValue(const ValueType &value) const
+{
+    return qBound(m_minimum, value, m_maximum);
+}
+
+template<typename ValueType, typename SpinBox>
+void NumberAspect<ValueType, SpinBox>::setupSpinBoxes()
+{
+    prune(m_spinBoxes);
+    for (const QPointer<SpinBox> &box : std::as_const(m_spinBoxes))
+        setupSpinBox(box);
+}
+
+template<typename ValueType, typename SpinBox>
+void NumberAspect<ValueType, SpinBox>::addToLayoutImpl(Layouting::Layout &parent)
+{
+    auto box = new SpinBox;
+    setupSpinBox(box);
+    m_spinBoxes.append(box);
+    this->registerSubWidget(box);
+    this->addLabeledItem(parent, box);
+    QObject::connect(box, &SpinBox::valueChanged, this, [this](auto value) {
+        this->setVolatileValue(ValueType(value));
+    });
+}
+
+template<typename ValueType, typename SpinBox>
+void NumberAspect<ValueType, SpinBox>::volatileValueToWidgets()
+{
+    prune(m_spinBoxes);
+    for (const QPointer<SpinBox> &box : std::as_const(m_spinBoxes)) {
+        const QSignalBlocker blocker(box);
+        box->setValue(toSpinBoxValue(this->m_volatileValue));
+    }
+}
+
+template class NumberAspect<qint64, QSpinBox>;
+template class NumberAspect<double, QDoubleSpinBox>;
+
+} // namespace Internal
+
+// IntegerAspect
+
+IntegerAspect::IntegerAspect(AspectContainer *container)
+    : NumberAspect(container)
+{}
+
+IntegerAspect::~IntegerAspect() = default;
 
 void IntegerAspect::setSpecialValueText(const QString &text)
 {
     m_specialValueText = text;
 }
 
-qint64 IntegerAspect::adjustValue(const qint64 &value) const
-{
-    return qBound(m_minimum, value, m_maximum);
-}
-
 void IntegerAspect::setupSpinBox(QSpinBox *box) const
 {
-    // A spin box holds an int; the range the aspect allows is limited to what it can show.
-    constexpr qint64 intMin = std::numeric_limits<int>::min();
-    constexpr qint64 intMax = std::numeric_limits<int>::max();
     const QSignalBlocker blocker(box);
-    box->setRange(int(qBound(intMin, m_minimum, intMax)), int(qBound(intMin, m_maximum, intMax)));
-    box->setSingleStep(int(qBound(qint64(1), m_singleStep, intMax)));
+    box->setRange(toSpinBoxValue(m_minimum), toSpinBoxValue(m_maximum));
+    box->setSingleStep(qMax(1, toSpinBoxValue(m_singleStep)));
     box->setPrefix(m_prefix);
     box->setSuffix(m_suffix);
     box->setSpecialValueText(m_specialValueText);
-    box->setValue(int(qBound(intMin, m_volatileValue, intMax)));
-}
-
-void IntegerAspect::addToLayoutImpl(Layouting::Layout &parent)
-{
-    auto box = new QSpinBox;
-    setupSpinBox(box);
-    m_spinBoxes.append(box);
-    registerSubWidget(box);
-    addLabeledItem(parent, box);
-    connect(
-        box, &QSpinBox::valueChanged, this, [this](int value) { setVolatileValue(qint64(value)); });
-}
-
-void IntegerAspect::volatileValueToWidgets()
-{
-    prune(m_spinBoxes);
-    for (const QPointer<QSpinBox> &box : std::as_const(m_spinBoxes)) {
-        const QSignalBlocker blocker(box);
-        box->setValue(int(qBound(qint64(std::numeric_limits<int>::min()),
-                                 m_volatileValue,
-                                 qint64(std::numeric_limits<int>::max()))));
-    }
+    box->setValue(toSpinBoxValue(m_volatileValue));
 }
 
 // DoubleAspect
 
 DoubleAspect::DoubleAspect(AspectContainer *container)
-    : TypedAspect<double>(container)
-    , m_minimum(std::numeric_limits<double>::lowest())
-    , m_maximum(std::numeric_limits<double>::max())
+    : NumberAspect(container)
 {}
 
 DoubleAspect::~DoubleAspect() = default;
 
-void DoubleAspect::setRange(double minimum, double maximum)
-{
-    if (minimum > maximum)
-        std::swap(minimum, maximum);
-    m_minimum = minimum;
-    m_maximum = maximum;
-    m_defaultValue = adjustValue(m_defaultValue);
-    prune(m_spinBoxes);
-    for (const QPointer<QDoubleSpinBox> &box : std::as_const(m_spinBoxes))
-        setupSpinBox(box);
-    if (adjustValue(m_volatileValue) != m_volatileValue || adjustValue(m_value) != m_value) {
-        const bool dirty = isDirty();
-        const double pending = adjustValue(m_volatileValue);
-        setValue(m_value);
-        if (dirty)
-            setVolatileValue(pending);
-    }
-}
-
-void DoubleAspect::setSingleStep(double step)
-{
-    m_singleStep = step;
-    prune(m_spinBoxes);
-    for (const QPointer<QDoubleSpinBox> &box : std::as_const(m_spinBoxes))
-        setupSpinBox(box);
-}
-
 void DoubleAspect::setDecimals(int decimals)
 {
     m_decimals = qMax(0, decimals);
-    prune(m_spinBoxes);
-    for (const QPointer<QDoubleSpinBox> &box : std::as_const(m_spinBoxes))
-        setupSpinBox(box);
-}
-
-void DoubleAspect::setPrefix(const QString &prefix)
-{
-    m_prefix = prefix;
-}
-
-void DoubleAspect::setSuffix(const QString &suffix)
-{
-    m_suffix = suffix;
-}
-
-double DoubleAspect::adjustValue(const double &value) const
-{
-    return qBound(m_minimum, value, m_maximum);
+    setupSpinBoxes();
 }
 
 void DoubleAspect::setupSpinBox(QDoubleSpinBox *box) const
@@ -623,27 +618,6 @@ void DoubleAspect::setupSpinBox(QDoubleSpinBox *box) const
     box->setPrefix(m_prefix);
     box->setSuffix(m_suffix);
     box->setValue(m_volatileValue);
-}
-
-void DoubleAspect::addToLayoutImpl(Layouting::Layout &parent)
-{
-    auto box = new QDoubleSpinBox;
-    setupSpinBox(box);
-    m_spinBoxes.append(box);
-    registerSubWidget(box);
-    addLabeledItem(parent, box);
-    connect(box, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        setVolatileValue(value);
-    });
-}
-
-void DoubleAspect::volatileValueToWidgets()
-{
-    prune(m_spinBoxes);
-    for (const QPointer<QDoubleSpinBox> &box : std::as_const(m_spinBoxes)) {
-        const QSignalBlocker blocker(box);
-        box->setValue(m_volatileValue);
-    }
 }
 
 // StringAspect

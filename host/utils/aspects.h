@@ -283,7 +283,54 @@ private:
     QList<QPointer<QCheckBox>> m_checkBoxes;
 };
 
-class IntegerAspect : public TypedAspect<qint64>
+namespace Internal {
+
+// What integer and floating-point aspects share: a range that every value is clamped into, in
+// code as in the spin box, a step, and the spin boxes the aspect has made. The member functions
+// are defined, and instantiated for the two number types, in aspects.cpp.
+template<typename ValueType, typename SpinBox>
+class NumberAspect : public TypedAspect<ValueType>
+{
+public:
+    explicit NumberAspect(AspectContainer *container);
+    ~NumberAspect() override;
+
+    // Values outside the range are clamped into it, in code as in the spin box.
+    void setRange(ValueType minimum, ValueType maximum);
+    ValueType minimum() const { return m_minimum; }
+    ValueType maximum() const { return m_maximum; }
+    void setSingleStep(ValueType step);
+    ValueType singleStep() const { return m_singleStep; }
+    // Taken by spin boxes made from now on.
+    void setPrefix(const QString &prefix);
+    void setSuffix(const QString &suffix);
+
+protected:
+    void addToLayoutImpl(Layouting::Layout &parent) override;
+    void volatileValueToWidgets() override;
+    ValueType adjustValue(const ValueType &value) const override;
+
+    // Gives the box the aspect's range, step, texts and pending value, without its signals.
+    virtual void setupSpinBox(SpinBox *box) const = 0;
+    // For a change that the boxes already made must show.
+    void setupSpinBoxes();
+
+    ValueType m_minimum;
+    ValueType m_maximum;
+    ValueType m_singleStep = 1;
+    QString m_prefix;
+    QString m_suffix;
+
+private:
+    QList<QPointer<SpinBox>> m_spinBoxes;
+};
+
+extern template class NumberAspect<qint64, QSpinBox>;
+extern template class NumberAspect<double, QDoubleSpinBox>;
+
+} // namespace Internal
+
+class IntegerAspect : public Internal::NumberAspect<qint64, QSpinBox>
 {
     Q_OBJECT
 
@@ -291,34 +338,16 @@ public:
     explicit IntegerAspect(AspectContainer *container = nullptr);
     ~IntegerAspect() override;
 
-    // Values outside the range are clamped into it, in code as in the spin box.
-    void setRange(qint64 minimum, qint64 maximum);
-    qint64 minimum() const { return m_minimum; }
-    qint64 maximum() const { return m_maximum; }
-    void setSingleStep(qint64 step);
-    qint64 singleStep() const { return m_singleStep; }
-    void setPrefix(const QString &prefix);
-    void setSuffix(const QString &suffix);
     void setSpecialValueText(const QString &text);
 
 protected:
-    void addToLayoutImpl(Layouting::Layout &parent) override;
-    void volatileValueToWidgets() override;
-    qint64 adjustValue(const qint64 &value) const override;
+    void setupSpinBox(QSpinBox *box) const override;
 
 private:
-    void setupSpinBox(QSpinBox *box) const;
-
-    qint64 m_minimum;
-    qint64 m_maximum;
-    qint64 m_singleStep = 1;
-    QString m_prefix;
-    QString m_suffix;
     QString m_specialValueText;
-    QList<QPointer<QSpinBox>> m_spinBoxes;
 };
 
-class DoubleAspect : public TypedAspect<double>
+class DoubleAspect : public Internal::NumberAspect<double, QDoubleSpinBox>
 {
     Q_OBJECT
 
@@ -326,31 +355,14 @@ public:
     explicit DoubleAspect(AspectContainer *container = nullptr);
     ~DoubleAspect() override;
 
-    void setRange(double minimum, double maximum);
-    double minimum() const { return m_minimum; }
-    double maximum() const { return m_maximum; }
-    void setSingleStep(double step);
-    double singleStep() const { return m_singleStep; }
     void setDecimals(int decimals);
     int decimals() const { return m_decimals; }
-    void setPrefix(const QString &prefix);
-    void setSuffix(const QString &suffix);
 
 protected:
-    void addToLayoutImpl(Layouting::Layout &parent) override;
-    void volatileValueToWidgets() override;
-    double adjustValue(const double &value) const override;
+    void setupSpinBox(QDoubleSpinBox *box) const override;
 
 private:
-    void setupSpinBox(QDoubleSpinBox *box) const;
-
-    double m_minimum;
-    double m_maximum;
-    double m_singleStep = 1.0;
     int m_decimals = 2;
-    QString m_prefix;
-    QString m_suffix;
-    QList<QPointer<QDoubleSpinBox>> m_spinBoxes;
 };
 
 class StringAspect : public TypedAspect<QString>

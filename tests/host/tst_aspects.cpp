@@ -418,6 +418,75 @@ private slots:
         QCOMPARE(intBox->value(), 20);
     }
 
+    void narrowingTheRangeClampsValueAndPendingEdit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("pending");
+        QTest::addColumn<bool>("reversedBounds");
+        QTest::addColumn<double>("expectedValue");
+        QTest::addColumn<double>("expectedPending");
+
+        for (const char *kind : {"integer", "double"}) {
+            QTest::addRow("%s: value above, no edit", kind)
+                << kind << 9.0 << 9.0 << false << 8.0 << 8.0;
+            QTest::addRow("%s: edit above, value inside", kind)
+                << kind << 5.0 << 9.0 << false << 5.0 << 8.0;
+            QTest::addRow("%s: value below, edit inside", kind)
+                << kind << -3.0 << 4.0 << false << 2.0 << 4.0;
+            QTest::addRow("%s: both inside", kind) << kind << 3.0 << 4.0 << false << 3.0 << 4.0;
+            QTest::addRow("%s: bounds given the wrong way round", kind)
+                << kind << 9.0 << 1.0 << true << 8.0 << 2.0;
+        }
+    }
+
+    // Shrinking the range keeps the value and the pending edit apart: each is pulled inside on
+    // its own, an edit stays pending, and the boxes already made show the new state.
+    void narrowingTheRangeClampsValueAndPendingEdit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        QFETCH(double, pending);
+        QFETCH(bool, reversedBounds);
+        QFETCH(double, expectedValue);
+        QFETCH(double, expectedPending);
+
+        Settings settings;
+        const auto setRange = [&](double low, double high) {
+            if (kind == "integer")
+                settings.count.setRange(qint64(low), qint64(high));
+            else
+                settings.ratio.setRange(low, high);
+        };
+        const auto asNumber = [&](double number) {
+            return kind == "integer" ? QVariant::fromValue(qint64(number)) : QVariant(number);
+        };
+        BaseAspect *aspect = aspectOf(settings, kind);
+        setRange(-100, 100);
+        aspect->setVariantValue(asNumber(value));
+        aspect->setVolatileVariantValue(asNumber(pending));
+        auto page = layOut({*aspect});
+        auto box = page->findChild<QAbstractSpinBox *>();
+        QVERIFY(box);
+        QSignalSpy changed(aspect, &BaseAspect::changed);
+
+        if (reversedBounds)
+            setRange(8, 2);
+        else
+            setRange(2, 8);
+
+        QCOMPARE(aspect->variantValue(), asNumber(expectedValue));
+        QCOMPARE(aspect->volatileVariantValue(), asNumber(expectedPending));
+        QCOMPARE(aspect->isDirty(), expectedValue != expectedPending);
+        QCOMPARE(changed.count(), expectedValue != value ? 1 : 0);
+        QCOMPARE(box->property("minimum").toDouble(), 2.0);
+        QCOMPARE(box->property("maximum").toDouble(), 8.0);
+        QCOMPARE(box->property("value").toDouble(), expectedPending);
+        // The default moves inside too, so a reset cannot leave the range.
+        QVERIFY(aspect->defaultVariantValue().toDouble() >= 2.0);
+        QVERIFY(aspect->defaultVariantValue().toDouble() <= 8.0);
+    }
+
     void widgetsFollowValuesBothWays()
     {
         Settings settings(false);
