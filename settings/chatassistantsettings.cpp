@@ -1,7 +1,6 @@
 #include "chatassistantsettings.h"
 
 #include "credentialstore.h"
-#include "settingspageconstants.h"
 #include "settingstr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
@@ -166,9 +165,7 @@ public:
     {
         setId("Tesselo.3ChatAssistantSettingsPageId");
         setDisplayName(Tr::tr("Chat Assistant"));
-        setCategory(Constants::SETTINGS_CATEGORY);
-        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
-        setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+        placeInTesseloCategory(*this);
         setSettingsProvider([] { return &chatAssistantSettings(); });
     }
 };

@@ -1,7 +1,6 @@
 #include "codecompletionsettings.h"
 
 #include "credentialstore.h"
-#include "settingspageconstants.h"
 #include "settingstr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
@@ -245,9 +244,7 @@ public:
     {
         setId("Tesselo.2CodeCompletionSettingsPageId");
         setDisplayName(Tr::tr("Code Completion"));
-        setCategory(Constants::SETTINGS_CATEGORY);
-        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
-        setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+        placeInTesseloCategory(*this);
         setSettingsProvider([] { return &codeCompletionSettings(); });
     }
 };

@@ -1,6 +1,5 @@
 #include "custompromptsettings.h"
 
-#include "settingspageconstants.h"
 #include "settingstr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
@@ -178,9 +177,7 @@ public:
     {
         setId("Tesselo.4CustomPromptSettingsPageId");
         setDisplayName(Tr::tr("Custom Prompt"));
-        setCategory(Constants::SETTINGS_CATEGORY);
-        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
-        setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+        placeInTesseloCategory(*this);
         setSettingsProvider([] { return &customPromptSettings(); });
     }
 };

@@ -1,7 +1,6 @@
 #include "generalsettings.h"
 
 #include "plugin/logger.h"
-#include "settingspageconstants.h"
 #include "settingstr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
@@ -158,9 +157,7 @@ public:
     {
         setId("Tesselo.1GeneralSettingsPageId");
         setDisplayName(QString::fromUtf8(TrConstants::GENERAL));
-        setCategory(Constants::SETTINGS_CATEGORY);
-        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
-        setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+        placeInTesseloCategory(*this);
         setSettingsProvider([] { return &generalSettings(); });
     }
 };

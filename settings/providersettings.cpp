@@ -1,7 +1,6 @@
 #include "providersettings.h"
 
 #include "credentialstore.h"
-#include "settingspageconstants.h"
 #include "settingstr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
@@ -74,9 +73,7 @@ public:
     {
         setId("Tesselo.5ProviderSettingsPageId");
         setDisplayName(Tr::tr("Provider Settings"));
-        setCategory(Constants::SETTINGS_CATEGORY);
-        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
-        setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+        placeInTesseloCategory(*this);
         setSettingsProvider([] { return &providerSettings(); });
     }
 };

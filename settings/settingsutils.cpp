@@ -1,9 +1,11 @@
 #include "settingsutils.h"
 
+#include "settingspageconstants.h"
 #include "settingstr.h"
 #include "trconstants.h"
 
 #include <core/icore.h>
+#include <core/ioptionspage.h>
 
 #include <QMessageBox>
 
@@ -15,6 +17,13 @@ const char livetimeToolTip[] = "Time to suspend Ollama after completion request 
                                "Only Ollama,  -1 to disable";
 
 } // namespace
+
+void placeInTesseloCategory(Core::IOptionsPage &page)
+{
+    page.setCategory(Constants::SETTINGS_CATEGORY);
+    page.setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
+    page.setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
+}
 
 bool confirmResetToDefaults()
 {

@@ -2,6 +2,10 @@
 
 #include <utils/aspects.h>
 
+namespace Core {
+class IOptionsPage;
+}
+
 namespace Tesselo::Settings {
 
 // Puts the aspect's pending value back to its default, as an edit on the page would: the page
@@ -12,6 +16,9 @@ void resetAspect(AspectType &aspect)
 {
     aspect.setVolatileValue(aspect.defaultValue());
 }
+
+// Files the page under the plug-in's own category of the options dialog, with its name and icon.
+void placeInTesseloCategory(Core::IOptionsPage &page);
 
 // The question every page asks before "Reset Page to Defaults" goes ahead, over the host's
 // dialog parent. True only when the user answered Yes.

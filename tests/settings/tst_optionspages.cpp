@@ -8,6 +8,7 @@
 #include "settings/providersettings.h"
 
 #include <core/icore.h>
+#include <core/ioptionspage.h>
 #include <core/optionsdialog.h>
 #include <utils/qtcsettings.h>
 
@@ -94,6 +95,13 @@ private slots:
         QCOMPARE(
             dialog.pageIds("Tesselo.Category"),
             (QList<Utils::Id>{generalPage, completionPage, chatPage, promptPage, providerPage}));
+        // The dialog may take the category's name and icon from any of its pages.
+        for (const Utils::Id &id : dialog.pageIds("Tesselo.Category")) {
+            const Core::IOptionsPage *page = Core::IOptionsPage::optionsPage(id);
+            QVERIFY(page);
+            QCOMPARE(page->displayCategory(), QString("Tesselo"));
+            QCOMPARE(page->categoryIconPath(), QString(":/resources/images/tesselo-icon.png"));
+        }
 
         auto tabs = dialog.findChild<QTabWidget *>("OptionsDialog.Pages.Tesselo.Category");
         QVERIFY(tabs);
