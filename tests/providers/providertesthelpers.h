@@ -7,6 +7,7 @@
 #include "providers/ollamaprovider.h"
 #include "providers/openaicompatprovider.h"
 #include "providers/openrouterprovider.h"
+#include "settings/generalsettings.h"
 
 #include <core/messagemanager.h>
 
@@ -40,6 +41,10 @@ class LogCollector : public QObject
 public:
     LogCollector()
     {
+        // The general settings set the logger from the stored "Enable Logging" switch when they
+        // are first built, which a provider reading its key may only do mid-test: build them
+        // first, so the switch turned on here stays on.
+        Tesselo::Settings::generalSettings();
         Tesselo::Logger::instance().setLoggingEnabled(true);
         connect(Core::MessageManager::instance(),
                 &Core::MessageManager::messagesWritten,
