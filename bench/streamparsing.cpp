@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int runs = 15;
+constexpr int defaultRuns = 15;
 
 struct Stream
 {
@@ -125,12 +125,33 @@ qint64 timed(const std::function<void()> &work)
     return timer.nsecsElapsed();
 }
 
+// The phases are kept out of line under names of their own, so that an instruction profile
+// (bench/callgrind-ratios) can read each one's inclusive cost.
+[[gnu::noinline]] void baselinePass(const Stream &stream)
+{
+    for (const QByteArray &payload : stream.payloads) {
+        const QJsonDocument document = QJsonDocument::fromJson(payload);
+        if (document.isNull())
+            std::abort();
+    }
+}
+
+[[gnu::noinline]] void deliveryPass(const Stream &stream)
+{
+    MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path));
+    for (const QByteArray &piece : stream.pieces) {
+        reply.feed(piece);
+        if (reply.skip(piece.size()) != piece.size())
+            std::abort();
+    }
+}
+
 // Parses the stream through the provider exactly as the request handler drives it: once per
 // read, and once more after the reply finished.
-bool parseThroughProvider(Tesselo::LLMCore::Provider &provider,
-                          const Stream &stream,
-                          bool onePiece,
-                          QString &text)
+[[gnu::noinline]] bool parseThroughProvider(Tesselo::LLMCore::Provider &provider,
+                                            const Stream &stream,
+                                            bool onePiece,
+                                            QString &text)
 {
     MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path));
     bool complete = false;
@@ -149,11 +170,34 @@ bool parseThroughProvider(Tesselo::LLMCore::Provider &provider,
     return complete;
 }
 
+[[gnu::noinline]] bool
+perTokenPass(Tesselo::LLMCore::Provider &provider, const Stream &stream, QString &text)
+{
+    return parseThroughProvider(provider, stream, false, text);
+}
+
+[[gnu::noinline]] bool
+onePiecePass(Tesselo::LLMCore::Provider &provider, const Stream &stream, QString &text)
+{
+    return parseThroughProvider(provider, stream, true, text);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+
+    // --runs N: runs per provider (1 under an instruction profiler); --only NAME: one provider.
+    int runs = defaultRuns;
+    QString only;
+    const QStringList arguments = app.arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments.at(i) == QLatin1String("--runs"))
+            runs = qMax(1, arguments.at(i + 1).toInt());
+        else if (arguments.at(i) == QLatin1String("--only"))
+            only = arguments.at(i + 1);
+    }
 
     using namespace Tesselo::Providers;
     struct Case
@@ -180,7 +224,7 @@ int main(int argc, char **argv)
 
     std::printf(
         "Medians of %d interleaved runs, 10,000 tokens; ratio = provider / fromJson alone.\n"
-        "\"delivery\" is feeding the pieces to the in-memory reply and reading them back without "
+        "\"delivery\" is feeding the pieces to the in-memory reply and skipping them without "
         "parsing (included in the per-token figure).\n"
         "The last column is the one-piece cost per token at 40,000 tokens over that at "
         "10,000 (1.0 = linear).\n\n",
@@ -198,37 +242,33 @@ int main(int argc, char **argv)
     for (const Case &c : cases) {
         const auto provider = c.provider();
         const Stream stream = c.stream(10000);
+        if (!only.isEmpty() && stream.provider != only)
+            continue;
         const Stream longStream = c.stream(40000);
 
         bool correct = true;
-        const auto runProvider = [&](const Stream &s, bool onePiece) {
-            return timed([&] {
-                QString text;
-                const bool complete = parseThroughProvider(*provider, s, onePiece, text);
-                correct = correct && complete && text == s.expectedText;
-            });
+        const auto check = [&](const Stream &s, bool complete, const QString &text) {
+            correct = correct && complete && text == s.expectedText;
         };
         QList<qint64> baseline, delivery, perToken, onePiece, onePieceLong;
         for (int run = 0; run < runs; ++run) {
-            baseline.append(timed([&stream] {
-                for (const QByteArray &payload : stream.payloads) {
-                    const QJsonDocument document = QJsonDocument::fromJson(payload);
-                    if (document.isNull())
-                        std::abort();
-                }
+            baseline.append(timed([&] { baselinePass(stream); }));
+            delivery.append(timed([&] { deliveryPass(stream); }));
+            perToken.append(timed([&] {
+                QString text;
+                check(stream, perTokenPass(*provider, stream, text), text);
             }));
-            delivery.append(timed([&stream] {
-                MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path));
-                for (const QByteArray &piece : stream.pieces) {
-                    reply.feed(piece);
-                    if (reply.readAll().isEmpty())
-                        std::abort();
-                }
+            onePiece.append(timed([&] {
+                QString text;
+                check(stream, onePiecePass(*provider, stream, text), text);
             }));
-            perToken.append(runProvider(stream, false));
-            onePiece.append(runProvider(stream, true));
-            if (run < 5)
-                onePieceLong.append(runProvider(longStream, true));
+            if (run < 5) {
+                onePieceLong.append(timed([&] {
+                    QString text;
+                    check(
+                        longStream, parseThroughProvider(*provider, longStream, true, text), text);
+                }));
+            }
         }
 
         const double base = double(median(baseline));

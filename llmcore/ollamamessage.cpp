@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <string_view>
+
 namespace Tesselo::LLMCore {
 
 QJsonObject OllamaMessage::parseJsonFromData(const QByteArray &data)
@@ -71,15 +73,24 @@ OllamaMessage OllamaMessage::fromJsonObject(const QJsonObject &object, Type type
     return message;
 }
 
-OllamaMessage OllamaMessage::fromStreamChunk(const QJsonObject &object, Type type)
+OllamaMessage
+OllamaMessage::fromStreamChunk(const QJsonObject &object, Type type, QByteArrayView json)
 {
     OllamaMessage message;
     if (object.isEmpty()) {
         message.error = QStringLiteral("Invalid JSON response");
         return message;
     }
-    message.error = object.value(QLatin1String("error")).toString();
-    message.done = object.value(QLatin1String("done")).toBool();
+    // A key can be spelt with escapes, so only text without the word and without any \u escape
+    // surely has no "error"; the literal true cannot be escaped, so text without it is not done.
+    const std::string_view text(json.data(), size_t(json.size()));
+    const auto holds = [&text](std::string_view word) {
+        return text.empty() || text.find(word) != std::string_view::npos;
+    };
+    if (holds("error") || holds("\\u"))
+        message.error = object.value(QLatin1String("error")).toString();
+    if (holds("true"))
+        message.done = object.value(QLatin1String("done")).toBool();
     if (message.done)
         message.doneReason = object.value(QLatin1String("done_reason")).toString();
     if (type == Type::Chat) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -51,8 +52,10 @@ public:
     // Reads an object that has already been parsed; an empty object is an invalid response.
     static OllamaMessage fromJsonObject(const QJsonObject &object, Type type);
     // Reads only what a stream reader uses (the text, done, done_reason and error) and leaves
-    // the rest empty: a long stream need not pay for dates and metrics nobody reads.
-    static OllamaMessage fromStreamChunk(const QJsonObject &object, Type type);
+    // the rest empty: a long stream need not pay for dates and metrics nobody reads. `json`, the
+    // text the object was parsed from (when known), spares looking up keys it cannot hold.
+    static OllamaMessage
+    fromStreamChunk(const QJsonObject &object, Type type, QByteArrayView json = {});
     static QJsonObject parseJsonFromData(const QByteArray &data);
 
     QString getContent() const;

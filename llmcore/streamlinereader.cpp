@@ -33,7 +33,7 @@ readLine(QByteArrayView rawLine, bool mayOpenDocument, StreamLineReader::Handler
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray::fromRawData(payload.data(), payload.size()), &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isObject()) {
-        handler.onObject(document.object());
+        handler.onObject(document.object(), payload);
         return LineResult::Used;
     }
     if (mayOpenDocument && startsDocument(line))
@@ -47,7 +47,7 @@ void readDocument(const QByteArray &rest, StreamLineReader::Handler &handler)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(rest, &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isObject()) {
-        handler.onObject(document.object());
+        handler.onObject(document.object(), rest);
         return;
     }
     // Not one document after all: whatever can be read line by line still counts.
@@ -61,13 +61,12 @@ void readDocument(const QByteArray &rest, StreamLineReader::Handler &handler)
     }
 }
 
-// Copies the front of the reply's unread data into scratch, far enough to hold at least one
-// complete line (the caller knows there is one), and returns the view of it.
-QByteArrayView peekLines(QIODevice *device, QByteArray &scratch)
+// Copies the front of the reply's unread data (`available` bytes) into scratch, far enough to
+// hold at least one complete line or else all of it, and returns the view of it.
+QByteArrayView peekLines(QIODevice *device, qint64 available, QByteArray &scratch)
 {
     qint64 window = 16 * 1024;
     for (;;) {
-        const qint64 available = device->bytesAvailable();
         const qint64 wanted = qMin(window, available);
         if (scratch.size() < wanted)
             scratch.resize(wanted);
@@ -75,9 +74,13 @@ QByteArrayView peekLines(QIODevice *device, QByteArray &scratch)
         if (peeked <= 0)
             return {};
         const QByteArrayView data(scratch.constData(), peeked);
-        if (data.lastIndexOf('\n') >= 0 || peeked >= available)
+        if (peeked >= available || data.lastIndexOf('\n') >= 0)
             return data;
-        window *= 2; // a line longer than the window
+        // A line longer than the window: look further only once the whole line is there, so a
+        // long line arriving in small pieces is not copied again on every piece.
+        if (!device->canReadLine())
+            return data;
+        window *= 2;
     }
 }
 
@@ -106,15 +109,13 @@ void StreamLineReader::read(QIODevice *reply, bool replyFinished, Handler &handl
 
     // Complete lines are taken in blocks: peeked, handled, then skipped in the reply, so that a
     // long stream costs no device call per line.
-    while (reply->canReadLine()) {
-        const QByteArrayView data = peekLines(reply, scratch);
-        const qsizetype end = data.lastIndexOf('\n') + 1;
-        if (end <= 0)
-            break;
+    qint64 available = reply->bytesAvailable();
+    while (available > 0) {
+        const QByteArrayView data = peekLines(reply, available, scratch);
         qsizetype start = 0;
-        while (start < end) {
-            const qsizetype lineEnd = data.indexOf('\n', start) + 1;
-            const QByteArrayView line = data.sliced(start, lineEnd - start);
+        for (qsizetype newline = data.indexOf('\n'); newline >= 0;
+             newline = data.indexOf('\n', start)) {
+            const QByteArrayView line = data.sliced(start, newline + 1 - start);
             if (readLine(line, true, handler) == LineResult::OpensDocument) {
                 // A document that is still arriving stays unread where the next call finds it;
                 // a finished reply has all of it.
@@ -123,12 +124,18 @@ void StreamLineReader::read(QIODevice *reply, bool replyFinished, Handler &handl
                     readDocument(reply->readAll(), handler);
                 return;
             }
-            start = lineEnd;
+            start = newline + 1;
         }
-        reply->skip(end);
+        if (start == 0)
+            break; // only the start of a line so far
+        reply->skip(start);
+        const bool sawAll = data.size() >= available;
+        available -= start;
+        if (sawAll && available > 0)
+            break; // what is left is the start of a line
     }
 
-    if (!replyFinished || reply->bytesAvailable() <= 0)
+    if (!replyFinished || available <= 0)
         return;
 
     // A finished reply's last line need not end with a line feed.

@@ -27,7 +27,8 @@ public:
         // The JSON text a line carries, or an empty view for a line without one (blank lines,
         // comments, event names, end markers). The line comes without its line terminator.
         virtual QByteArrayView payloadOf(QByteArrayView line) = 0;
-        virtual void onObject(const QJsonObject &object) = 0;
+        // `json` is the text the object was read from, valid only during the call.
+        virtual void onObject(const QJsonObject &object, QByteArrayView json) = 0;
         // A line whose payload is not a JSON object.
         virtual void onUnreadable(QByteArrayView line) { Q_UNUSED(line) }
 

@@ -100,7 +100,7 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
                 return line;
             return {};
         }
-        void onObject(const QJsonObject &object) override
+        void onObject(const QJsonObject &object, QByteArrayView) override
         {
             const QString type = object.value(QLatin1String("type")).toString();
             if (type == QLatin1String("content_block_delta")) {

@@ -62,16 +62,32 @@ void OllamaProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType t
     request.insert(QLatin1String("keep_alive"), parameters.ollamaLivetime);
 }
 
+namespace {
+
+// By the end of the path: a server reached under a path prefix (behind a proxy) still answers
+// completions in the completion shape. Every piece of a reply asks again, so the answer for the
+// last URL seen is kept; the copy held keeps that URL's shared data alive, so an equal data
+// pointer means the same, unchanged URL.
+LLMCore::OllamaMessage::Type replyKind(const QUrl &url, const QString &completionEndpoint)
+{
+    thread_local QUrl lastUrl;
+    thread_local auto lastKind = LLMCore::OllamaMessage::Type::Chat;
+    if (lastUrl.isEmpty() || const_cast<QUrl &>(url).data_ptr() != lastUrl.data_ptr()) {
+        lastKind = url.path(QUrl::FullyDecoded).endsWith(completionEndpoint)
+                       ? LLMCore::OllamaMessage::Type::Generate
+                       : LLMCore::OllamaMessage::Type::Chat;
+        lastUrl = url;
+    }
+    return lastKind;
+}
+
+} // namespace
+
 bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedResponse)
 {
     if (!reply)
         return false;
 
-    // By the end of the path: a server reached under a path prefix (behind a proxy) still
-    // answers completions in the completion shape.
-    const auto kind = reply->url().path(QUrl::FullyDecoded).endsWith(completionEndpoint())
-                          ? LLMCore::OllamaMessage::Type::Generate
-                          : LLMCore::OllamaMessage::Type::Chat;
     struct Reader final : LLMCore::StreamLineReader::Handler
     {
         LLMCore::OllamaMessage::Type kind;
@@ -86,9 +102,9 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
         {
             return line.trimmed().isEmpty() ? QByteArrayView() : line;
         }
-        void onObject(const QJsonObject &object) override
+        void onObject(const QJsonObject &object, QByteArrayView payload) override
         {
-            const auto message = LLMCore::OllamaMessage::fromStreamChunk(object, kind);
+            const auto message = LLMCore::OllamaMessage::fromStreamChunk(object, kind, payload);
             if (message.hasError()) {
                 Logger::instance().log(QStringLiteral("Error in Ollama response: ")
                                        + message.error);
@@ -102,7 +118,7 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
             Logger::instance().log(
                 QStringLiteral("Error in Ollama response: Invalid JSON response"));
         }
-    } reader(kind, accumulatedResponse);
+    } reader(replyKind(reply->url(), completionEndpoint()), accumulatedResponse);
 
     LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
     return reader.isDone;

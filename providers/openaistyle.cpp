@@ -85,7 +85,7 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
                 return {};
             return line;
         }
-        void onObject(const QJsonObject &object) override
+        void onObject(const QJsonObject &object, QByteArrayView) override
         {
             const LLMCore::OpenAIMessage message = LLMCore::OpenAIMessage::fromJson(object);
             if (message.hasError()) {

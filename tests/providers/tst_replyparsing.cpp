@@ -128,6 +128,17 @@ void tst_ReplyParsing::ollamaStreamChunkReadsWhatTheReaderUses_data()
                           << int(OllamaMessage::Type::Chat);
     QTest::newRow("error") << QByteArray(R"({"error":"boom"})") << int(OllamaMessage::Type::Chat);
     QTest::newRow("empty object") << QByteArray("{}") << int(OllamaMessage::Type::Generate);
+    // The reader skips lookups for keys and literals the text cannot hold: escaped spellings
+    // and look-alike words must not fool it.
+    QTest::newRow("escaped error key") << QByteArray(R"({"\u0065rror":"boom","response":"x"})")
+                                       << int(OllamaMessage::Type::Generate);
+    QTest::newRow("escaped done key")
+        << QByteArray(R"({"response":"x","d\u006fne":true})") << int(OllamaMessage::Type::Generate);
+    QTest::newRow("words in the text only")
+        << QByteArray(R"({"response":"error true","done":false})")
+        << int(OllamaMessage::Type::Generate);
+    QTest::newRow("chat done") << QByteArray(R"({"message":{"content":"z"},"done":true})")
+                               << int(OllamaMessage::Type::Chat);
 }
 
 // The stream reader's short path must agree with the full reading on everything it uses.
@@ -138,12 +149,14 @@ void tst_ReplyParsing::ollamaStreamChunkReadsWhatTheReaderUses()
 
     const auto kind = OllamaMessage::Type(type);
     const OllamaMessage full = OllamaMessage::fromJson(json, kind);
-    const OllamaMessage chunk = OllamaMessage::fromStreamChunk(object(json), kind);
-    QCOMPARE(chunk.getContent(), full.getContent());
-    QCOMPARE(chunk.done, full.done);
-    QCOMPARE(chunk.doneReason, full.doneReason);
-    QCOMPARE(chunk.error, full.error);
-    QCOMPARE(chunk.response.index(), full.response.index());
+    for (const QByteArray &text : {QByteArray(), json}) {
+        const OllamaMessage chunk = OllamaMessage::fromStreamChunk(object(json), kind, text);
+        QCOMPARE(chunk.getContent(), full.getContent());
+        QCOMPARE(chunk.done, full.done);
+        QCOMPARE(chunk.doneReason, full.doneReason);
+        QCOMPARE(chunk.error, full.error);
+        QCOMPARE(chunk.response.index(), full.response.index());
+    }
 }
 
 void tst_ReplyParsing::openAIMessageReadsTheFirstChoice_data()
