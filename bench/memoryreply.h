@@ -2,20 +2,25 @@
 
 #include <QNetworkReply>
 
-// A network reply fed from memory, so parsing can be measured without the network stack.
+// A network reply fed from memory, so parsing can be measured without the network stack. The
+// whole body is handed over up front (shared, not copied) and made readable piece by piece, the
+// way a socket buffer fills: making a piece readable costs next to nothing, so a reader is charged
+// with its own work and not with a copy that a real reply would not make.
 class MemoryReply final : public QNetworkReply
 {
 public:
-    explicit MemoryReply(const QUrl &url)
+    MemoryReply(const QUrl &url, const QByteArray &body)
+        : m_body(body)
     {
         setUrl(url);
         setOperation(QNetworkAccessManager::PostOperation);
         open(QIODevice::ReadOnly);
     }
 
-    void feed(const QByteArray &bytes)
+    // Makes the next `count` bytes of the body readable.
+    void deliver(qsizetype count)
     {
-        m_data.append(bytes);
+        m_end = qMin(m_end + count, m_body.size());
         emit readyRead();
     }
 
@@ -29,31 +34,27 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
     {
-        return QNetworkReply::bytesAvailable() + (m_data.size() - m_position);
+        return QNetworkReply::bytesAvailable() + (m_end - m_position);
     }
     bool canReadLine() const override
     {
-        return QNetworkReply::canReadLine() || m_data.indexOf('\n', m_position) >= 0;
+        return QNetworkReply::canReadLine()
+               || QByteArrayView(m_body).sliced(m_position, m_end - m_position).contains('\n');
     }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 count = qMin(maxSize, qint64(m_data.size() - m_position));
+        const qint64 count = qMin(maxSize, qint64(m_end - m_position));
         if (count <= 0)
             return isFinished() ? -1 : 0;
-        memcpy(data, m_data.constData() + m_position, size_t(count));
+        memcpy(data, m_body.constData() + m_position, size_t(count));
         m_position += count;
-        // Once everything fed has been read, start over in the same memory, as a socket buffer
-        // would; a single large feed is read in place, without copies.
-        if (m_position == m_data.size()) {
-            m_data.resize(0);
-            m_position = 0;
-        }
         return count;
     }
 
 private:
-    QByteArray m_data;
+    const QByteArray m_body;
+    qsizetype m_end = 0;
     qsizetype m_position = 0;
 };

@@ -138,9 +138,9 @@ qint64 timed(const std::function<void()> &work)
 
 [[gnu::noinline]] void deliveryPass(const Stream &stream)
 {
-    MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path));
+    MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path), stream.whole);
     for (const QByteArray &piece : stream.pieces) {
-        reply.feed(piece);
+        reply.deliver(piece.size());
         if (reply.skip(piece.size()) != piece.size())
             std::abort();
     }
@@ -153,14 +153,14 @@ qint64 timed(const std::function<void()> &work)
                                             bool onePiece,
                                             QString &text)
 {
-    MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path));
+    MemoryReply reply(QUrl(QStringLiteral("http://127.0.0.1:1") + stream.path), stream.whole);
     bool complete = false;
     if (onePiece) {
-        reply.feed(stream.whole);
+        reply.deliver(stream.whole.size());
         complete = provider.handleResponse(&reply, text) || complete;
     } else {
         for (const QByteArray &piece : stream.pieces) {
-            reply.feed(piece);
+            reply.deliver(piece.size());
             complete = provider.handleResponse(&reply, text) || complete;
         }
     }
@@ -188,8 +188,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
-    // --runs N: runs per provider (1 under an instruction profiler); --only NAME: one provider.
+    // --runs N: runs per provider (1 under an instruction profiler); --only NAME: one provider;
+    // --repeat PHASE N: only that phase (baseline, per-token or one-piece), N times, for a
+    // sampling profiler.
     int runs = defaultRuns;
+    QString repeatPhase;
+    int repeatCount = 0;
     QString only;
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
@@ -197,6 +201,11 @@ int main(int argc, char **argv)
             runs = qMax(1, arguments.at(i + 1).toInt());
         else if (arguments.at(i) == QLatin1String("--only"))
             only = arguments.at(i + 1);
+        else if (arguments.at(i) == QLatin1String("--repeat") && i + 2 < arguments.size()) {
+            repeatPhase = arguments.at(i + 1);
+            repeatCount = arguments.at(i + 2).toInt();
+            ++i;
+        }
     }
 
     using namespace Tesselo::Providers;
@@ -244,6 +253,18 @@ int main(int argc, char **argv)
         const Stream stream = c.stream(10000);
         if (!only.isEmpty() && stream.provider != only)
             continue;
+        if (repeatCount > 0) {
+            for (int i = 0; i < repeatCount; ++i) {
+                QString text;
+                if (repeatPhase == QLatin1String("baseline"))
+                    baselinePass(stream);
+                else if (repeatPhase == QLatin1String("per-token"))
+                    perTokenPass(*provider, stream, text);
+                else
+                    onePiecePass(*provider, stream, text);
+            }
+            continue;
+        }
         const Stream longStream = c.stream(40000);
 
         bool correct = true;

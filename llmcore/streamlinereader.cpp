@@ -6,6 +6,8 @@
 #include <QJsonParseError>
 #include <QScopeGuard>
 
+#include <cstring>
+
 namespace Tesselo::LLMCore {
 
 namespace {
@@ -61,6 +63,14 @@ void readDocument(const QByteArray &rest, StreamLineReader::Handler &handler)
     }
 }
 
+// QByteArrayView::indexOf(char) goes through the general substring search; lines are short and
+// many, so the plain byte search is worth calling directly.
+qsizetype nextLineFeed(QByteArrayView data, qsizetype from)
+{
+    const void *found = std::memchr(data.data() + from, '\n', size_t(data.size() - from));
+    return found ? static_cast<const char *>(found) - data.data() : -1;
+}
+
 // Copies the front of the reply's unread data (`available` bytes) into scratch, far enough to
 // hold at least one complete line or else all of it, and returns the view of it.
 QByteArrayView peekLines(QIODevice *device, qint64 available, QByteArray &scratch)
@@ -113,8 +123,8 @@ void StreamLineReader::read(QIODevice *reply, bool replyFinished, Handler &handl
     while (available > 0) {
         const QByteArrayView data = peekLines(reply, available, scratch);
         qsizetype start = 0;
-        for (qsizetype newline = data.indexOf('\n'); newline >= 0;
-             newline = data.indexOf('\n', start)) {
+        for (qsizetype newline = nextLineFeed(data, 0); newline >= 0;
+             newline = nextLineFeed(data, start)) {
             const QByteArrayView line = data.sliced(start, newline + 1 - start);
             if (readLine(line, true, handler) == LineResult::OpensDocument) {
                 // A document that is still arriving stays unread where the next call finds it;

@@ -40,6 +40,16 @@ public:
 
     // The line without a trailing "\n" or "\r\n".
     static QByteArrayView chopLineEnd(QByteArrayView line);
+    // Empty or only white space; cheap for the usual line that starts with a printable byte.
+    static bool isBlank(QByteArrayView line)
+    {
+        return line.isEmpty() || (startsWithSpace(line) && line.trimmed().isEmpty());
+    }
+    static bool startsWithSpace(QByteArrayView line)
+    {
+        const char c = line.isEmpty() ? 'x' : line.front();
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
 };
 
 } // namespace Tesselo::LLMCore

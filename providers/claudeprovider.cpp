@@ -85,12 +85,19 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
 
     struct Reader final : LLMCore::StreamLineReader::Handler
     {
-        QString text;
+        QString &text;
         bool isComplete = false;
+
+        explicit Reader(QString &text)
+            : text(text)
+        {}
 
         QByteArrayView payloadOf(QByteArrayView line) override
         {
-            line = line.trimmed();
+            // White space at the end changes neither the prefix nor the JSON, so only a line
+            // that starts with some needs trimming.
+            if (LLMCore::StreamLineReader::startsWithSpace(line))
+                line = line.trimmed();
             if (line.startsWith("data:")) {
                 line = line.sliced(5);
                 return line.startsWith(' ') ? line.sliced(1) : line;
@@ -128,11 +135,9 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
                                        + error.value(QLatin1String("message")).toString());
             }
         }
-    } reader;
+    } reader(accumulatedResponse);
 
     LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
-    if (!reader.text.isEmpty())
-        accumulatedResponse += reader.text;
     return reader.isComplete;
 }
 

@@ -100,7 +100,7 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
         {}
         QByteArrayView payloadOf(QByteArrayView line) override
         {
-            return line.trimmed().isEmpty() ? QByteArrayView() : line;
+            return LLMCore::StreamLineReader::isBlank(line) ? QByteArrayView() : line;
         }
         void onObject(const QJsonObject &object, QByteArrayView payload) override
         {

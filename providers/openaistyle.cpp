@@ -72,7 +72,7 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
         {}
         QByteArrayView payloadOf(QByteArrayView line) override
         {
-            if (line.trimmed().isEmpty() || line == QByteArrayView("data: [DONE]"))
+            if (LLMCore::StreamLineReader::isBlank(line) || line == QByteArrayView("data: [DONE]"))
                 return {};
             if (line.startsWith("data:")) {
                 line = line.sliced(5);
