@@ -233,8 +233,8 @@ int main(int argc, char **argv)
 
     std::printf(
         "Medians of %d interleaved runs, 10,000 tokens; ratio = provider / fromJson alone.\n"
-        "\"delivery\" is feeding the pieces to the in-memory reply and skipping them without "
-        "parsing (included in the per-token figure).\n"
+        "\"delivery\" is making the pieces readable in the in-memory reply and skipping them "
+        "without parsing (included in the per-token figure).\n"
         "The last column is the one-piece cost per token at 40,000 tokens over that at "
         "10,000 (1.0 = linear).\n\n",
         runs);
