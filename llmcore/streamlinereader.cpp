@@ -105,6 +105,24 @@ QByteArrayView StreamLineReader::chopLineEnd(QByteArrayView line)
     return line;
 }
 
+bool StreamLineReader::isPlainStringBody(QByteArrayView body)
+{
+    for (const char c : body) {
+        if (c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+void StreamLineReader::appendPlainString(QString &text, QByteArrayView body)
+{
+    const QLatin1StringView latin1(body.data(), body.size());
+    if (QtPrivate::isAscii(latin1))
+        text.append(latin1);
+    else
+        text.append(QString::fromUtf8(body));
+}
+
 void StreamLineReader::read(QIODevice *reply, bool replyFinished, Handler &handler)
 {
     if (!reply)

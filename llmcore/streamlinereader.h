@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QJsonObject>
+#include <QString>
 
 QT_BEGIN_NAMESPACE
 class QIODevice;
@@ -45,6 +46,13 @@ public:
     {
         return line.isEmpty() || (startsWithSpace(line) && line.trimmed().isEmpty());
     }
+    // Appends the text of a JSON string whose body (the bytes between its quotes, taken from a
+    // document that parsed) holds no quote and no backslash, and so no escape: its bytes are the
+    // text. Spares the allocation of reading the value back out of the parsed object.
+    static void appendPlainString(QString &text, QByteArrayView body);
+    // The body holds neither a quote nor a backslash.
+    static bool isPlainStringBody(QByteArrayView body);
+
     static bool startsWithSpace(QByteArrayView line)
     {
         const char c = line.isEmpty() ? 'x' : line.front();

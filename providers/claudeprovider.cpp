@@ -17,7 +17,32 @@ namespace Tesselo::Providers {
 
 namespace {
 constexpr char apiVersion[] = "2023-06-01";
+
+// The server writes nearly every event of a stream as a text delta in one compact form. A line
+// that is exactly that form, with a text free of quotes and backslashes, is known whole from its
+// bytes: no other key, no duplicate, no escape can hide in it. Such a line is read straight from
+// its text; any other goes through the parsed object.
+bool appendCompactTextDelta(QByteArrayView json, QString &text)
+{
+    constexpr QByteArrayView head(R"({"type":"content_block_delta","index":)");
+    constexpr QByteArrayView middle(R"(,"delta":{"type":"text_delta","text":")");
+    constexpr QByteArrayView tail(R"("}})");
+    if (json.size() < head.size() + 1 + middle.size() + tail.size() || !json.startsWith(head)
+        || !json.endsWith(tail))
+        return false;
+    json = json.sliced(head.size(), json.size() - head.size() - tail.size());
+    qsizetype digits = 0;
+    while (digits < json.size() && json.at(digits) >= '0' && json.at(digits) <= '9')
+        ++digits;
+    if (digits == 0 || !json.sliced(digits).startsWith(middle))
+        return false;
+    const QByteArrayView body = json.sliced(digits + middle.size());
+    if (!LLMCore::StreamLineReader::isPlainStringBody(body))
+        return false;
+    LLMCore::StreamLineReader::appendPlainString(text, body);
+    return true;
 }
+} // namespace
 
 QString ClaudeProvider::name() const
 {
@@ -107,8 +132,10 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
                 return line;
             return {};
         }
-        void onObject(const QJsonObject &object, QByteArrayView) override
+        void onObject(const QJsonObject &object, QByteArrayView json) override
         {
+            if (appendCompactTextDelta(json, text))
+                return;
             const QString type = object.value(QLatin1String("type")).toString();
             if (type == QLatin1String("content_block_delta")) {
                 const QJsonObject delta = object.value(QLatin1String("delta")).toObject();

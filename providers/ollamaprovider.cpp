@@ -13,6 +13,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <string_view>
+
 namespace Tesselo::Providers {
 
 QString OllamaProvider::name() const
@@ -81,6 +83,31 @@ LLMCore::OllamaMessage::Type replyKind(const QUrl &url, const QString &completio
     return lastKind;
 }
 
+// A completion chunk as the server writes it ends with its text and an unfinished "done":
+// `..."response":"<text>","done":false}`. With no backslash in the line, every quote delimits a
+// string, so after the last "response" key only the closing brace stands outside a string: that
+// key is the top-level one, no later duplicate overrides it or "done", and without the quoted
+// word no "error" key exists anywhere. Such a line is read from its text; any other goes through
+// the parsed object.
+bool appendPlainGenerateChunk(QByteArrayView json, QString &text)
+{
+    constexpr std::string_view key(R"("response":")");
+    constexpr std::string_view end(R"(","done":false})");
+    const std::string_view line(json.data(), size_t(json.size()));
+    if (!line.ends_with(end) || line.find('\\') != std::string_view::npos)
+        return false;
+    const size_t keyAt = line.rfind(key);
+    if (keyAt == std::string_view::npos || keyAt + key.size() > line.size() - end.size())
+        return false;
+    const QByteArrayView body = json.sliced(
+        qsizetype(keyAt + key.size()), qsizetype(line.size() - end.size() - keyAt - key.size()));
+    if (!LLMCore::StreamLineReader::isPlainStringBody(body)
+        || line.find(R"("error")") != std::string_view::npos)
+        return false;
+    LLMCore::StreamLineReader::appendPlainString(text, body);
+    return true;
+}
+
 } // namespace
 
 bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedResponse)
@@ -104,6 +131,9 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
         }
         void onObject(const QJsonObject &object, QByteArrayView payload) override
         {
+            if (kind == LLMCore::OllamaMessage::Type::Generate
+                && appendPlainGenerateChunk(payload, text))
+                return;
             const auto message = LLMCore::OllamaMessage::fromStreamChunk(object, kind, payload);
             if (message.hasError()) {
                 Logger::instance().log(QStringLiteral("Error in Ollama response: ")
