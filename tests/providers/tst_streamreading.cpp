@@ -410,6 +410,67 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider_data()
                       "event: message_delta\ndata: {\"type\":\"message_delta\","
                       "\"delta\":{\"stop_reason\":null}}\n\n")
         << "ok" << true << QStringList();
+
+    // Lines in, or close to, the compact form the servers write, which is read from the text:
+    // every one that is not exactly that form must read as its parsed object says.
+    QTest::newRow("Claude: compact deltas with escapes, non-ASCII text and a later index")
+        << "Claude"
+        << "/v1/messages"
+        << QByteArray(
+               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"a\"q\"\n"}})"
+               "\n\n"
+               R"(data: {"type":"content_block_delta","index":12,"delta":{"type":"text_delta","text":"é✓"}})"
+               "\n\n"
+               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"\u0041"}})"
+               "\n\n")
+        << QString::fromUtf8("a\"q\"\né✓A") << false << QStringList();
+    QTest::newRow("Claude: look-alike lines with a later key or another shape give no text")
+        << "Claude"
+        << "/v1/messages"
+        << QByteArray(
+               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"x","type":"other"}})"
+               "\n\n"
+               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"y"},"type":"ping"})"
+               "\n\n"
+               R"(data: {"type":"content_block_delta","index":-1,"delta":{"type":"text_delta","text":"z"}})"
+               "\n\n"
+               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"ok"}})"
+               "\n\n")
+        << "zok" << false << QStringList();
+    QTest::newRow("Ollama: chunks close to the plain form read as their objects say")
+        << "Ollama"
+        << "/api/generate"
+        << QByteArray(R"({"response":"a","done":false,"response":"b","done":false})"
+                      "\n"
+                      R"({"response":"c","x":{"response":"nested"},"done":false})"
+                      "\n"
+                      R"({"response":"q\"uote","done":false})"
+                      "\n"
+                      R"({"response":"é","done":false})"
+                      "\n"
+                      R"({"r\u0065sponse":"d","done":false})"
+                      "\n"
+                      R"({"response":"e","done":true,"done":false})"
+                      "\n"
+                      R"({"response":"","done":true})"
+                      "\n")
+        << QString::fromUtf8("bcq\"uoteéde") << true << QStringList();
+    QTest::newRow("Ollama: an error beside plain text gives no text")
+        << "Ollama"
+        << "/api/generate"
+        << QByteArray(R"({"error":"boom","response":"lost","done":false})"
+                      "\n"
+                      R"({"response":"kept","done":false})"
+                      "\n")
+        << "kept" << false << QStringList{"Error in Ollama response: boom"};
+    QTest::newRow("Ollama: a chat reply ignores a plain response field")
+        << "Ollama"
+        << "/api/chat"
+        << QByteArray(R"({"response":"ignored","done":false})"
+                      "\n"
+                      R"({"message":{"content":"chat"},"done":true})"
+                      "\n")
+        << "chat" << true << QStringList();
 }
 
 void tst_StreamReading::linesAreReadByTheRulesOfEachProvider()
