@@ -13,7 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <string_view>
+#include <cstring>
 
 namespace Tesselo::Providers {
 
@@ -91,20 +91,20 @@ LLMCore::OllamaMessage::Type replyKind(const QUrl &url, const QString &completio
 // the parsed object.
 bool appendPlainGenerateChunk(QByteArrayView json, QString &text)
 {
-    constexpr std::string_view key(R"("response":")");
-    constexpr std::string_view end(R"(","done":false})");
-    const std::string_view line(json.data(), size_t(json.size()));
-    if (!line.ends_with(end) || line.find('\\') != std::string_view::npos)
+    constexpr QByteArrayView key(R"("response":")");
+    constexpr QByteArrayView end(R"(","done":false})");
+    if (!json.endsWith(end) || std::memchr(json.data(), '\\', size_t(json.size())))
         return false;
-    const size_t keyAt = line.rfind(key);
-    if (keyAt == std::string_view::npos || keyAt + key.size() > line.size() - end.size())
+    // Without escapes the text runs back from the end to the quote that opens it.
+    const qsizetype bodyEnd = json.size() - end.size();
+    const void *opening = memrchr(json.data(), '"', size_t(bodyEnd));
+    if (!opening)
         return false;
-    const QByteArrayView body = json.sliced(
-        qsizetype(keyAt + key.size()), qsizetype(line.size() - end.size() - keyAt - key.size()));
-    if (!LLMCore::StreamLineReader::isPlainStringBody(body)
-        || line.find(R"("error")") != std::string_view::npos)
+    const qsizetype bodyStart = static_cast<const char *>(opening) - json.data() + 1;
+    if (bodyStart < key.size() || json.sliced(bodyStart - key.size(), key.size()) != key
+        || memmem(json.data(), size_t(json.size()), "\"error\"", 7))
         return false;
-    LLMCore::StreamLineReader::appendPlainString(text, body);
+    LLMCore::StreamLineReader::appendPlainString(text, json.sliced(bodyStart, bodyEnd - bodyStart));
     return true;
 }
 
