@@ -86,9 +86,9 @@ LLMCore::OllamaMessage::Type replyKind(const QUrl &url, const QString &completio
 // A completion chunk as the server writes it ends with its text and an unfinished "done":
 // `..."response":"<text>","done":false}`. With no backslash in the line, every quote delimits a
 // string, so after the last "response" key only the closing brace stands outside a string: that
-// key is the top-level one, no later duplicate overrides it or "done", and without the quoted
-// word no "error" key exists anywhere. Such a line is read from its text; any other goes through
-// the parsed object.
+// key is the top-level one and no later duplicate overrides it or "done"; and unless the quoted
+// word stands before it, no "error" key exists anywhere. Such a line is read from its text; any
+// other goes through the parsed object.
 bool appendPlainGenerateChunk(QByteArrayView json, QString &text)
 {
     constexpr QByteArrayView key(R"("response":")");
@@ -102,7 +102,7 @@ bool appendPlainGenerateChunk(QByteArrayView json, QString &text)
         return false;
     const qsizetype bodyStart = static_cast<const char *>(opening) - json.data() + 1;
     if (bodyStart < key.size() || json.sliced(bodyStart - key.size(), key.size()) != key
-        || memmem(json.data(), size_t(json.size()), "\"error\"", 7))
+        || memmem(json.data(), size_t(bodyStart - key.size()), "\"error\"", 7))
         return false;
     LLMCore::StreamLineReader::appendPlainString(text, json.sliced(bodyStart, bodyEnd - bodyStart));
     return true;
