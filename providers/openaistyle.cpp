@@ -9,7 +9,53 @@
 #include <QJsonArray>
 #include <QNetworkReply>
 
+#include <cstring>
+
 namespace Tesselo::Providers {
+
+namespace {
+
+// Nearly every chunk of a stream carries one piece of text in its first and only choice, written
+// last: `...,"choices":[{"index":0,"delta":{"content":"<text>"},"finish_reason":null}]}`, some
+// servers with "logprobs":null before the finish reason. With no backslash in the line, every
+// quote delimits a string, so from the "choices" key on the line is that fixed text: the choice is
+// the first element of the top-level "choices", no later key overrides it, nothing ends the
+// reply; and unless the quoted word stands before it, no "error" key exists anywhere. Such a line
+// is read from its text; any other goes through the parsed object.
+bool appendPlainDeltaChunk(QByteArrayView json, QString &text)
+{
+    constexpr QByteArrayView choices(R"("choices":[{"index":)");
+    constexpr QByteArrayView delta(R"(,"delta":{"content":")");
+    constexpr QByteArrayView end(R"("},"finish_reason":null}]})");
+    constexpr QByteArrayView endWithLogprobs(R"("},"logprobs":null,"finish_reason":null}]})");
+    qsizetype bodyEnd = 0;
+    if (json.endsWith(end))
+        bodyEnd = json.size() - end.size();
+    else if (json.endsWith(endWithLogprobs))
+        bodyEnd = json.size() - endWithLogprobs.size();
+    else
+        return false;
+    if (std::memchr(json.data(), '\\', size_t(json.size())))
+        return false;
+    // Without escapes the text runs back from its end to the quote that opens it.
+    const void *opening = memrchr(json.data(), '"', size_t(bodyEnd));
+    if (!opening)
+        return false;
+    const qsizetype bodyStart = static_cast<const char *>(opening) - json.data() + 1;
+    if (bodyStart < delta.size() || json.sliced(bodyStart - delta.size(), delta.size()) != delta)
+        return false;
+    qsizetype indexStart = bodyStart - delta.size();
+    while (indexStart > 0 && json.at(indexStart - 1) >= '0' && json.at(indexStart - 1) <= '9')
+        --indexStart;
+    if (indexStart == bodyStart - delta.size() || indexStart < choices.size()
+        || json.sliced(indexStart - choices.size(), choices.size()) != choices
+        || memmem(json.data(), size_t(indexStart - choices.size()), "\"error\"", 7))
+        return false;
+    LLMCore::StreamLineReader::appendPlainString(text, json.sliced(bodyStart, bodyEnd - bodyStart));
+    return true;
+}
+
+} // namespace
 
 void OpenAIStyle::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
 {
@@ -85,8 +131,10 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
                 return {};
             return line;
         }
-        void onObject(const QJsonObject &object, QByteArrayView) override
+        void onObject(const QJsonObject &object, QByteArrayView json) override
         {
+            if (appendPlainDeltaChunk(json, text))
+                return;
             const LLMCore::OpenAIMessage message = LLMCore::OpenAIMessage::fromJson(object);
             if (message.hasError()) {
                 Logger::instance().log(options.errorPrefix + message.error);

@@ -471,6 +471,32 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider_data()
                       R"({"message":{"content":"chat"},"done":true})"
                       "\n")
         << "chat" << true << QStringList();
+    QTest::newRow("LM Studio: chunks close to the plain form read as their objects say")
+        << "LM Studio"
+        << "/v1/chat/completions"
+        << QByteArray(
+               R"(data: {"id":"c","choices":[{"index":0,"delta":{"content":"a"},"finish_reason":null}]})"
+               "\n\n"
+               R"(data: {"choices":[{"index":0,"delta":{"content":"é"},"logprobs":null,"finish_reason":null}]})"
+               "\n\n"
+               R"(data: {"choices":[{"index":0,"delta":{"content":"b"},"finish_reason":null},{"index":1,"delta":{"content":"second"},"finish_reason":null}]})"
+               "\n\n"
+               R"(data: {"choices":[{"index":0,"delta":{"content":"c"}}],"x":{"choices":[{"index":0,"delta":{"content":"nested"},"finish_reason":null}]}})"
+               "\n\n"
+               R"(data: {"choices":[{"index":0,"delta":{"content":"d\n"},"finish_reason":null}]})"
+               "\n\n"
+               R"(data: {"choices":[{"index":0,"delta":{"content":"e"},"finish_reason":"stop"}],"choices":[{"index":0,"delta":{"content":"f"},"finish_reason":null}]})"
+               "\n\n")
+        << QString::fromUtf8("aébcd\nf") << false << QStringList();
+    QTest::newRow("OpenAI Compatible: an error beside plain text gives no text")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions"
+        << QByteArray(
+               R"(data: {"error":{"message":"boom"},"choices":[{"index":0,"delta":{"content":"lost"},"finish_reason":null}]})"
+               "\n\n"
+               R"(data: {"choices":[{"index":0,"delta":{"content":"kept"},"finish_reason":null}]})"
+               "\n\n")
+        << "kept" << false << QStringList{"Error in OpenAI response: boom"};
 }
 
 void tst_StreamReading::linesAreReadByTheRulesOfEachProvider()
