@@ -25,7 +25,7 @@ namespace {
 
 PluginManager *theInstance = nullptr;
 
-QString describe(const PluginSpec *spec)
+QString describe(const PluginInfo *spec)
 {
     if (!spec->name().isEmpty())
         return QString("%1 (%2)").arg(spec->name(), spec->filePath().toUserOutput());
@@ -113,7 +113,7 @@ void PluginManager::report(const QString &line, bool flash)
     emit messageWritten(line, flash);
 }
 
-void PluginManager::refuse(PluginSpec *spec, const QString &reason)
+void PluginManager::refuse(PluginInfo *spec, const QString &reason)
 {
     spec->m_errorString = reason;
     report(QString("Plug-in %1 was not loaded: %2").arg(describe(spec), reason), true);
@@ -142,14 +142,14 @@ void PluginManager::readSpecs()
             if (file.isEmpty() || seenFiles.contains(file))
                 continue;
             seenFiles.insert(file);
-            auto spec = std::unique_ptr<PluginSpec>(new PluginSpec);
+            auto spec = std::unique_ptr<PluginInfo>(new PluginInfo);
             spec->m_filePath = Utils::FilePath::fromString(file);
             m_specs.push_back(std::move(spec));
         }
     }
 }
 
-bool PluginManager::readMetaData(PluginSpec *spec)
+bool PluginManager::readMetaData(PluginInfo *spec)
 {
     spec->m_loader = std::make_unique<QPluginLoader>(spec->m_filePath.toString());
     // Reads the metadata section of the library without loading it.
@@ -210,11 +210,11 @@ bool PluginManager::readMetaData(PluginSpec *spec)
         }
         spec->m_dependencies << dependency;
     }
-    spec->m_state = PluginSpec::Read;
+    spec->m_state = PluginInfo::Read;
     return true;
 }
 
-bool PluginManager::resolve(PluginSpec *spec)
+bool PluginManager::resolve(PluginInfo *spec)
 {
     for (const PluginDependency &dependency : std::as_const(spec->m_dependencies)) {
         if (!hostComponents().contains(dependency.id)) {
@@ -232,7 +232,7 @@ bool PluginManager::resolve(PluginSpec *spec)
         }
     }
     for (const auto &other : m_specs) {
-        if (other.get() != spec && other->m_state >= PluginSpec::Loaded
+        if (other.get() != spec && other->m_state >= PluginInfo::Loaded
             && other->m_id == spec->m_id) {
             refuse(spec,
                    QString("a plug-in with the id \"%1\" is already loaded from %2")
@@ -240,11 +240,11 @@ bool PluginManager::resolve(PluginSpec *spec)
             return false;
         }
     }
-    spec->m_state = PluginSpec::Resolved;
+    spec->m_state = PluginInfo::Resolved;
     return true;
 }
 
-bool PluginManager::load(PluginSpec *spec)
+bool PluginManager::load(PluginInfo *spec)
 {
     QPluginLoader *loader = spec->m_loader.get();
     if (!loader->load()) {
@@ -264,7 +264,7 @@ bool PluginManager::load(PluginSpec *spec)
         return false;
     }
     spec->m_plugin = plugin;
-    spec->m_state = PluginSpec::Loaded;
+    spec->m_state = PluginInfo::Loaded;
 
     QString errorString;
     if (!plugin->initialize(QCoreApplication::arguments(), &errorString)) {
@@ -273,7 +273,7 @@ bool PluginManager::load(PluginSpec *spec)
                    .arg(errorString.isEmpty() ? QString("no reason given") : errorString));
         return false;
     }
-    spec->m_state = PluginSpec::Initialized;
+    spec->m_state = PluginInfo::Initialized;
     report(QString("Loaded plug-in %1 %2 from %3")
                .arg(spec->m_name, spec->m_version, spec->m_filePath.toUserOutput()),
            false);
@@ -291,8 +291,8 @@ void PluginManager::loadPlugins()
         if (d->readMetaData(spec.get()) && d->resolve(spec.get()))
             d->load(spec.get());
     }
-    for (PluginSpec *spec : loadedPlugins()) {
-        if (spec->m_state == PluginSpec::Initialized)
+    for (PluginInfo *spec : loadedPlugins()) {
+        if (spec->m_state == PluginInfo::Initialized)
             spec->m_plugin->extensionsInitialized();
     }
     emit d->pluginsChanged();
@@ -305,8 +305,8 @@ void PluginManager::startDelayedInitialize()
     if (d->m_delayedStarted)
         return;
     d->m_delayedStarted = true;
-    for (PluginSpec *spec : loadedPlugins()) {
-        if (spec->m_state == PluginSpec::Initialized)
+    for (PluginInfo *spec : loadedPlugins()) {
+        if (spec->m_state == PluginInfo::Initialized)
             d->m_delayedQueue << spec;
     }
     QTimer::singleShot(0, d, [d] { d->runNextDelayedInitialize(); });
@@ -321,10 +321,10 @@ void PluginManager::runNextDelayedInitialize()
         emit initializationDone();
         return;
     }
-    PluginSpec *spec = m_delayedQueue.takeFirst();
-    if (spec->m_plugin && spec->m_state == PluginSpec::Initialized) {
+    PluginInfo *spec = m_delayedQueue.takeFirst();
+    if (spec->m_plugin && spec->m_state == PluginInfo::Initialized) {
         spec->m_plugin->delayedInitialize();
-        spec->m_state = PluginSpec::Running;
+        spec->m_state = PluginInfo::Running;
     }
     // One plug-in per turn of the event loop keeps the window responsive.
     QTimer::singleShot(0, this, [this] { runNextDelayedInitialize(); });
@@ -360,17 +360,17 @@ void PluginManager::doShutdown()
     m_shutDown = true;
     m_delayedQueue.clear();
 
-    QList<PluginSpec *> plugins = loadedPlugins();
+    QList<PluginInfo *> plugins = loadedPlugins();
     std::reverse(plugins.begin(), plugins.end());
 
     QEventLoop loop;
-    QHash<PluginSpec *, bool> finished;
-    QSet<PluginSpec *> pending;
+    QHash<PluginInfo *, bool> finished;
+    QSet<PluginInfo *> pending;
     QList<QMetaObject::Connection> connections;
     // Connected before any hook runs: a plug-in may finish while still inside its hook, or
     // inside another plug-in's.
-    for (PluginSpec *spec : std::as_const(plugins)) {
-        if (!spec->m_plugin || spec->m_state < PluginSpec::Initialized)
+    for (PluginInfo *spec : std::as_const(plugins)) {
+        if (!spec->m_plugin || spec->m_state < PluginInfo::Initialized)
             continue;
         connections << connect(
             spec->m_plugin, &IPlugin::asynchronousShutdownFinished, &loop, [&, spec] {
@@ -379,18 +379,18 @@ void PluginManager::doShutdown()
                     loop.quit();
             });
     }
-    for (PluginSpec *spec : std::as_const(plugins)) {
-        if (!spec->m_plugin || spec->m_state < PluginSpec::Initialized)
+    for (PluginInfo *spec : std::as_const(plugins)) {
+        if (!spec->m_plugin || spec->m_state < PluginInfo::Initialized)
             continue;
         const IPlugin::ShutdownFlag flag = spec->m_plugin->aboutToShutdown();
         if (flag == IPlugin::AsynchronousShutdown && !finished.value(spec))
             pending.insert(spec);
-        spec->m_state = PluginSpec::Stopped;
+        spec->m_state = PluginInfo::Stopped;
     }
     if (!pending.isEmpty()) {
         QTimer::singleShot(m_shutdownTimeout, &loop, &QEventLoop::quit);
         loop.exec();
-        for (PluginSpec *spec : std::as_const(pending)) {
+        for (PluginInfo *spec : std::as_const(pending)) {
             report(QString("Plug-in %1 did not finish shutting down within %2 ms; the host exits "
                            "anyway.")
                        .arg(spec->m_name)
@@ -401,10 +401,10 @@ void PluginManager::doShutdown()
     for (const QMetaObject::Connection &connection : std::as_const(connections))
         disconnect(connection);
 
-    for (PluginSpec *spec : std::as_const(plugins)) {
+    for (PluginInfo *spec : std::as_const(plugins)) {
         delete spec->m_plugin;
         spec->m_plugin = nullptr;
-        spec->m_state = PluginSpec::Deleted;
+        spec->m_state = PluginInfo::Deleted;
     }
     emit pluginsChanged();
 }
@@ -413,14 +413,14 @@ void PluginManager::unloadPlugins()
 {
     QTC_ASSERT(theInstance, return );
     for (const auto &spec : theInstance->m_specs) {
-        if (spec->m_state == PluginSpec::Deleted && spec->m_loader && spec->m_loader->isLoaded())
+        if (spec->m_state == PluginInfo::Deleted && spec->m_loader && spec->m_loader->isLoaded())
             spec->m_loader->unload();
     }
 }
 
-QList<PluginSpec *> PluginManager::plugins()
+QList<PluginInfo *> PluginManager::plugins()
 {
-    QList<PluginSpec *> result;
+    QList<PluginInfo *> result;
     if (!theInstance)
         return result;
     for (const auto &spec : theInstance->m_specs)
@@ -428,19 +428,19 @@ QList<PluginSpec *> PluginManager::plugins()
     return result;
 }
 
-QList<PluginSpec *> PluginManager::loadedPlugins()
+QList<PluginInfo *> PluginManager::loadedPlugins()
 {
-    QList<PluginSpec *> result;
-    for (PluginSpec *spec : plugins()) {
-        if (spec->m_plugin || spec->m_state == PluginSpec::Deleted)
+    QList<PluginInfo *> result;
+    for (PluginInfo *spec : plugins()) {
+        if (spec->m_plugin || spec->m_state == PluginInfo::Deleted)
             result << spec;
     }
     return result;
 }
 
-PluginSpec *PluginManager::specForPlugin(const IPlugin *plugin)
+PluginInfo *PluginManager::specForPlugin(const IPlugin *plugin)
 {
-    for (PluginSpec *spec : plugins()) {
+    for (PluginInfo *spec : plugins()) {
         if (spec->m_plugin == plugin)
             return spec;
     }

@@ -48,9 +48,9 @@ struct Host
     QStringList flashed;
 };
 
-PluginSpec *onlySpec()
+PluginInfo *onlySpec()
 {
-    const QList<PluginSpec *> specs = PluginManager::plugins();
+    const QList<PluginInfo *> specs = PluginManager::plugins();
     return specs.size() == 1 ? specs.first() : nullptr;
 }
 
@@ -116,11 +116,11 @@ private slots:
         Host host({folder});
         PluginManager::loadPlugins();
 
-        PluginSpec *spec = onlySpec();
+        PluginInfo *spec = onlySpec();
         QVERIFY(spec);
         if (loaded) {
             QVERIFY2(!spec->hasError(), qPrintable(spec->errorString()));
-            QCOMPARE(spec->state(), PluginSpec::Initialized);
+            QCOMPARE(spec->state(), PluginInfo::Initialized);
             QVERIFY(spec->plugin());
             QVERIFY(host.flashed.isEmpty());
             const QString expected
@@ -130,7 +130,7 @@ private slots:
         } else {
             QVERIFY(spec->hasError());
             QVERIFY2(spec->errorString().contains(reason), qPrintable(spec->errorString()));
-            QVERIFY(spec->state() < PluginSpec::Initialized);
+            QVERIFY(spec->state() < PluginInfo::Initialized);
             // Reported once, flashing, naming the library and the reason; never as loaded.
             QCOMPARE(host.flashed.size(), 1);
             QVERIFY(host.flashed.first().contains(spec->filePath().toUserOutput()));
@@ -182,10 +182,10 @@ private slots:
 
             QSignalSpy done(host.manager.get(), &PluginManager::initializationDone);
             QVERIFY(done.wait(10000));
-            QCOMPARE(onlySpec()->state(), PluginSpec::Running);
+            QCOMPARE(onlySpec()->state(), PluginInfo::Running);
             PluginManager::startDelayedInitialize();
             PluginManager::shutdown();
-            QCOMPARE(onlySpec()->state(), PluginSpec::Deleted);
+            QCOMPARE(onlySpec()->state(), PluginInfo::Deleted);
             PluginManager::shutdown();
         }
         // The library may stay mapped from an earlier test, so its load is not always seen.
@@ -219,14 +219,14 @@ private slots:
         Host host({testPluginDir("good")});
         PluginManager::setShutdownTimeout(bound);
         PluginManager::loadPlugins();
-        PluginSpec *spec = onlySpec();
+        PluginInfo *spec = onlySpec();
         QVERIFY(spec && spec->plugin());
         spec->plugin()->setProperty("shutdownDelay", finishAfter);
 
         PluginManager::shutdown();
 
         // Whatever happened, the plug-in is gone once shutdown() returns.
-        QCOMPARE(spec->state(), PluginSpec::Deleted);
+        QCOMPARE(spec->state(), PluginInfo::Deleted);
         QCOMPARE(hookLog.last(), QString("good: destroyed"));
         const bool finished = hookLog.contains("good: asynchronousShutdownFinished");
         QCOMPARE(finished, finishes);
@@ -249,8 +249,8 @@ private slots:
         Host host({TESSELO_PLUGIN_DIR});
         PluginManager::loadPlugins();
 
-        PluginSpec *spec = nullptr;
-        for (PluginSpec *candidate : PluginManager::plugins()) {
+        PluginInfo *spec = nullptr;
+        for (PluginInfo *candidate : PluginManager::plugins()) {
             if (candidate->name() == "Tesselo")
                 spec = candidate;
         }
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(Core::Internal::MainWindow::aboutText().contains("Tesselo 0.4.3"));
 
         // Initialisation registered the request action.
-        QCOMPARE(spec->state(), PluginSpec::Initialized);
+        QCOMPARE(spec->state(), PluginInfo::Initialized);
         Core::Command *command = Core::ActionManager::command("Tesselo.RequestSuggestion");
         QVERIFY(command);
         QVERIFY(command->isActive());
@@ -289,12 +289,12 @@ private slots:
         PluginManager::startDelayedInitialize();
         QSignalSpy done(host.manager.get(), &PluginManager::initializationDone);
         QVERIFY(done.wait(10000));
-        QCOMPARE(spec->state(), PluginSpec::Running);
+        QCOMPARE(spec->state(), PluginInfo::Running);
 
         // Without a completion client the plug-in shuts down at once, without a timeout.
         PluginManager::setShutdownTimeout(60000);
         PluginManager::shutdown();
-        QCOMPARE(spec->state(), PluginSpec::Deleted);
+        QCOMPARE(spec->state(), PluginInfo::Deleted);
         QVERIFY2(host.flashed.isEmpty(), qPrintable(host.flashed.join('\n')));
         // Its action went with the plug-in object.
         QVERIFY(!command->isActive());

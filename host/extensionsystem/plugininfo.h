@@ -25,7 +25,7 @@ struct PluginDependency
 
 // What the host knows of one plug-in library: its metadata, read without running any of its
 // code, and how far it got through the life cycle.
-class PluginSpec
+class PluginInfo
 {
 public:
     enum State {
@@ -39,7 +39,7 @@ public:
         Deleted      // plug-in object deleted
     };
 
-    ~PluginSpec();
+    ~PluginInfo();
 
     Utils::FilePath filePath() const { return m_filePath; }
     QString iid() const { return m_iid; }
@@ -65,7 +65,7 @@ public:
 
 private:
     friend class PluginManager;
-    PluginSpec();
+    PluginInfo();
 
     Utils::FilePath m_filePath;
     QString m_iid;

@@ -1,0 +1,11 @@
+#include "plugininfo.h"
+
+#include <QPluginLoader>
+
+namespace ExtensionSystem {
+
+PluginInfo::PluginInfo() = default;
+
+PluginInfo::~PluginInfo() = default;
+
+} // namespace ExtensionSystem
