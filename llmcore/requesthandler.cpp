@@ -3,7 +3,7 @@
 #include "prompttemplate.h"
 #include "provider.h"
 
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

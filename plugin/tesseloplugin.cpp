@@ -1,8 +1,10 @@
 #include "tesseloplugin.h"
 
+#include "llmcore/tesselotr.h"
+#include "loggersink.h"
 #include "tesseloconstants.h"
-#include "tesselotr.h"
 
+#include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
 #include "providers/claudeprovider.h"
 #include "providers/lmstudioprovider.h"
@@ -30,6 +32,8 @@ namespace Tesselo::Internal {
 TesseloPlugin::TesseloPlugin()
 {
     initTesseloResources();
+    // Before anything else of the plug-in runs, so nothing it reports is lost.
+    connectLoggerToGeneralMessages();
 }
 
 TesseloPlugin::~TesseloPlugin()
@@ -126,7 +130,8 @@ void TesseloPlugin::handleRequestSuggestion()
         // (client->requestCompletions(editor)) once the client class exists.
         return;
     }
-    qWarning("The Tesselo is not ready. Please check your connection and settings.");
+    Logger::instance().reportError(
+        Tr::tr("The Tesselo is not ready. Please check your connection and settings."));
 }
 
 } // namespace Tesselo::Internal

@@ -3,9 +3,9 @@
 #include "modellistrequest.h"
 #include "settingsreader.h"
 
+#include "llmcore/logger.h"
 #include "llmcore/streamlinereader.h"
 #include "llmcore/validationutils.h"
-#include "plugin/logger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "modellistrequest.h"
 
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

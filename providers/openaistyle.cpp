@@ -2,9 +2,9 @@
 
 #include "settingsreader.h"
 
+#include "llmcore/logger.h"
 #include "llmcore/openaimessage.h"
 #include "llmcore/streamlinereader.h"
-#include "plugin/logger.h"
 
 #include <QJsonArray>
 #include <QNetworkReply>

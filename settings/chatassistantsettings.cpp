@@ -1,7 +1,7 @@
 #include "chatassistantsettings.h"
 
 #include "credentialstore.h"
-#include "settingstr.h"
+#include "llmcore/tesselotr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 

@@ -2,15 +2,13 @@
 
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
+#include "llmcore/tesselotr.h"
 #include "settings/buttonaspect.h"
 #include "settings/generalsettings.h"
-#include "settings/settingstr.h"
 
 #include <QTimer>
 
 namespace Tesselo {
-
-using Settings::Tr;
 
 ConfigurationManager &ConfigurationManager::instance()
 {

@@ -1,7 +1,7 @@
 #include "credentialaspect.h"
 
 #include "credentialstore.h"
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
 
 #include <utils/qtcsettings.h>
 

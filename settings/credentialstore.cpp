@@ -1,7 +1,7 @@
 #include "credentialstore.h"
 
 #include "generalsettings.h"
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
 
 #include <qt6keychain/keychain.h>
 

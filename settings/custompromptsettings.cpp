@@ -1,6 +1,6 @@
 #include "custompromptsettings.h"
 
-#include "settingstr.h"
+#include "llmcore/tesselotr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 

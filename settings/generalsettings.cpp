@@ -1,7 +1,7 @@
 #include "generalsettings.h"
 
-#include "plugin/logger.h"
-#include "settingstr.h"
+#include "llmcore/logger.h"
+#include "llmcore/tesselotr.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 

@@ -1,7 +1,7 @@
 #include "projectsettings.h"
 
 #include "generalsettings.h"
-#include "settingstr.h"
+#include "llmcore/tesselotr.h"
 
 #include <core/icore.h>
 #include <projectexplorer/project.h>

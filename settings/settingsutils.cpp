@@ -1,7 +1,7 @@
 #include "settingsutils.h"
 
+#include "llmcore/tesselotr.h"
 #include "settingspageconstants.h"
-#include "settingstr.h"
 #include "trconstants.h"
 
 #include <core/icore.h>

@@ -1,6 +1,6 @@
 #include "customtemplate.h"
 
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
 #include "settings/custompromptsettings.h"
 
 #include <QJsonArray>

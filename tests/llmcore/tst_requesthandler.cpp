@@ -1,7 +1,7 @@
 #include "llmcore/prompttemplate.h"
 #include "llmcore/provider.h"
 #include "llmcore/requesthandler.h"
-#include "plugin/logger.h"
+#include "support/logcapture.h"
 #include "support/testmodelserver.h"
 
 #include <core/messagemanager.h>
@@ -139,23 +139,6 @@ struct Recorder
     QStringList errors;
     QStringList cancelledIds;
     QStringList events;
-};
-
-// Lines the logger wrote while the object lived.
-struct LogCapture
-{
-    LogCapture()
-    {
-        Tesselo::Logger::instance().setLoggingEnabled(true);
-        connection
-            = QObject::connect(Core::MessageManager::instance(),
-                               &Core::MessageManager::messagesWritten,
-                               [this](const QStringList &written, bool) { lines += written; });
-    }
-    ~LogCapture() { QObject::disconnect(connection); }
-
-    QMetaObject::Connection connection;
-    QStringList lines;
 };
 
 } // namespace
@@ -409,7 +392,7 @@ private slots:
 
         RequestHandler handler;
         Recorder recorder(handler);
-        LogCapture log;
+        TestSupport::LogCapture log;
         handler.sendLLMRequest(requestConfig, idRequest("e"));
         QVERIFY(recorder.waitForFinished(handler));
 
@@ -420,10 +403,9 @@ private slots:
                                 .arg(server ? server->requestCount() : -1)));
         QVERIFY(!recorder.errors.first().isEmpty());
         QVERIFY(recorder.completions.isEmpty());
-        QVERIFY2(
-            log.lines.contains("[Tesselo] Error in Tesselo request: " + recorder.errors.first()),
-            qPrintable(log.lines.join('\n')));
-        QVERIFY(!log.lines.contains("[Tesselo] Request finished successfully"));
+        QVERIFY2(log.lines.contains("Error in Tesselo request: " + recorder.errors.first()),
+                 qPrintable(log.lines.join('\n')));
+        QVERIFY(!log.lines.contains("Request finished successfully"));
     }
 
     void cancellingEndsTheRequestOnce_data()
@@ -524,14 +506,14 @@ private slots:
         TestModelServer server;
         RequestHandler handler;
         Recorder recorder(handler);
-        LogCapture log;
+        TestSupport::LogCapture log;
         LLMConfig requestConfig = config(server, RequestType::Chat);
         requestConfig.provider = nullptr;
         handler.sendLLMRequest(requestConfig, idRequest("p"));
         QVERIFY(!handler.cancelRequest("p"));
         QVERIFY(!server.waitForRequests(1, 300));
         QVERIFY(recorder.events.isEmpty());
-        QVERIFY(log.lines.contains("[Tesselo] Error: No provider for request to "
+        QVERIFY(log.lines.contains("Error: No provider for request to "
                                    + server.url("/complete").toString()));
     }
 
@@ -541,7 +523,7 @@ private slots:
         server.enqueue(ScriptedReply::stream({line("x", true)}));
         RequestHandler handler;
         Recorder recorder(handler);
-        LogCapture log;
+        TestSupport::LogCapture log;
         LLMConfig requestConfig = config(server, RequestType::Chat);
         requestConfig.providerRequest.insert(
             "messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "hi"}}});
@@ -550,11 +532,10 @@ private slots:
 
         const QByteArray body
             = QJsonDocument(requestConfig.providerRequest).toJson(QJsonDocument::Indented);
-        const QString sent
-            = "[Tesselo] Sending request to llm: \nurl: " + server.url("/complete").toString()
-              + "\nRequest body:\n" + QString::fromUtf8(body);
+        const QString sent = "Sending request to llm: \nurl: " + server.url("/complete").toString()
+                             + "\nRequest body:\n" + QString::fromUtf8(body);
         QCOMPARE(log.lines.first(), sent);
-        QCOMPARE(log.lines.last(), QString("[Tesselo] Request finished successfully"));
+        QCOMPARE(log.lines.last(), QString("Request finished successfully"));
         // The key travels in the provider's header only, and is never logged.
         QVERIFY(!log.lines.join('\n').contains("secret-key"));
 
@@ -592,7 +573,7 @@ private slots:
 
         RequestHandler handler;
         Recorder recorder(handler);
-        LogCapture log;
+        TestSupport::LogCapture log;
         handler.sendLLMRequest(config(server, RequestType::Chat), idRequest("r"));
         QVERIFY(recorder.waitForFinished(handler));
 
@@ -609,8 +590,7 @@ private slots:
         QCOMPARE(server.requestCount(), 1);
         // The API key in the headers never reaches the other server.
         QCOMPARE(elsewhere.requestCount(), 0);
-        QVERIFY(
-            log.lines.contains("[Tesselo] Error in Tesselo request: " + recorder.errors.last()));
+        QVERIFY(log.lines.contains("Error in Tesselo request: " + recorder.errors.last()));
     }
 
     void removeStopWords_data()

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "llmcore/provider.h"
-#include "plugin/logger.h"
 #include "providers/claudeprovider.h"
 #include "providers/lmstudioprovider.h"
 #include "providers/ollamaprovider.h"
 #include "providers/openaicompatprovider.h"
 #include "providers/openrouterprovider.h"
-#include "settings/generalsettings.h"
-
-#include <core/messagemanager.h>
+#include "support/logcapture.h"
 
 #include <QNetworkReply>
 #include <QObject>
@@ -34,42 +31,6 @@ inline std::unique_ptr<Tesselo::LLMCore::Provider> makeProvider(const QString &n
         return std::make_unique<ClaudeProvider>();
     return {};
 }
-
-// Collects what the plug-in logs, without the "[Tesselo] " prefix.
-class LogCollector : public QObject
-{
-public:
-    LogCollector()
-    {
-        // The general settings set the logger from the stored "Enable Logging" switch when they
-        // are first built, which a provider reading its key may only do mid-test: build them
-        // first, so the switch turned on here stays on.
-        Tesselo::Settings::generalSettings();
-        Tesselo::Logger::instance().setLoggingEnabled(true);
-        connect(Core::MessageManager::instance(),
-                &Core::MessageManager::messagesWritten,
-                this,
-                [this](const QStringList &written) {
-                    for (const QString &line : written)
-                        lines.append(line.startsWith(prefix) ? line.mid(prefix.size()) : line);
-                });
-    }
-
-    int count(const QString &line) const { return int(lines.count(line)); }
-    bool containsStartingWith(const QString &start) const
-    {
-        for (const QString &line : lines) {
-            if (line.startsWith(start))
-                return true;
-        }
-        return false;
-    }
-
-    QStringList lines;
-
-private:
-    const QString prefix = QStringLiteral("[Tesselo] ");
-};
 
 // Passes everything to a real provider and notes how much data each read found waiting, so a
 // test can tell that a reply really arrived in several reads.

@@ -3,6 +3,7 @@
 #include "providers/modellistrequest.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
+#include "support/keyring.h"
 #include "support/testmodelserver.h"
 
 #include <QTcpServer>
@@ -13,11 +14,6 @@ using TestSupport::ScriptedReply;
 using TestSupport::TestModelServer;
 
 namespace {
-
-bool keyringAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("TESSELO_TEST_KEYRING");
-}
 
 void setClaudeKey(const QString &key)
 {
@@ -58,7 +54,7 @@ private slots:
 void tst_ModelListing::cleanup()
 {
     Providers::ModelListRequest::setTimeoutMs(0);
-    if (keyringAvailable())
+    if (TestSupport::keyringAvailable())
         setClaudeKey({});
 }
 
@@ -135,7 +131,7 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine()
     QFETCH(QByteArray, reply);
     QFETCH(QString, logStart);
 
-    ProviderTests::LogCollector log;
+    TestSupport::LogCapture log;
     TestModelServer server;
     server.setRoute(path,
                     reply.isEmpty() ? ScriptedReply::json(500, R"({"error":"internal"})")
@@ -151,7 +147,7 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine()
 
 void tst_ModelListing::aServerThatNeverAnswersGivesUpWithinTheBound()
 {
-    ProviderTests::LogCollector log;
+    TestSupport::LogCapture log;
     TestModelServer server;
     server.setDefaultReply(ScriptedReply::never());
     Providers::ModelListRequest::setTimeoutMs(1000);
@@ -200,7 +196,7 @@ void tst_ModelListing::claudeListingSendsItsKeyAndVersion_data()
 void tst_ModelListing::claudeListingSendsItsKeyAndVersion()
 {
     QFETCH(QString, key);
-    if (!keyringAvailable())
+    if (!TestSupport::keyringAvailable())
         QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
     setClaudeKey(key);
 
@@ -221,7 +217,7 @@ void tst_ModelListing::claudeListingSendsItsKeyAndVersion()
 // never to another one, which would receive the key.
 void tst_ModelListing::keyCarryingListingFollowsOnlySameOriginRedirects()
 {
-    if (!keyringAvailable())
+    if (!TestSupport::keyringAvailable())
         QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
     setClaudeKey(QStringLiteral("sk-ant-secret"));
     const auto provider = ProviderTests::makeProvider(QStringLiteral("Claude"));
@@ -230,7 +226,7 @@ void tst_ModelListing::keyCarryingListingFollowsOnlySameOriginRedirects()
     TestModelServer elsewhere;
     elsewhere.setDefaultReply(ScriptedReply::json(200, R"({"data":[{"id":"stolen"}]})"));
 
-    ProviderTests::LogCollector log;
+    TestSupport::LogCapture log;
     asked.setRoute("/v1/models",
                    ScriptedReply::redirect(307, elsewhere.url("/v1/models").toEncoded()));
     QCOMPARE(provider->getInstalledModels(asked.baseUrl()), QStringList());

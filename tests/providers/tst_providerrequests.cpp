@@ -8,6 +8,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
+#include "support/keyring.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
@@ -29,11 +30,6 @@ QJsonObject json(const QByteArray &text)
     if (error.error != QJsonParseError::NoError)
         qFatal("bad JSON in test table: %s", qPrintable(error.errorString()));
     return object;
-}
-
-bool keyringAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("TESSELO_TEST_KEYRING");
 }
 
 void setKeys(const QString &openRouter, const QString &openAiCompat, const QString &claude)
@@ -147,7 +143,7 @@ void tst_ProviderRequests::init()
 
 void tst_ProviderRequests::cleanupTestCase()
 {
-    if (keyringAvailable())
+    if (TestSupport::keyringAvailable())
         setKeys({}, {}, {});
 }
 
@@ -516,7 +512,7 @@ void tst_ProviderRequests::eachProviderSendsOnlyItsOwnKey()
     QFETCH(QByteArray, xApiKey);
     QFETCH(QByteArray, anthropicVersion);
 
-    if (!keyringAvailable())
+    if (!TestSupport::keyringAvailable())
         QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
     if (keysSet)
         setKeys("router-key-2", "compat-key-1", "claude-key-3");

@@ -184,7 +184,7 @@ void tst_StreamReading::everySplitGivesTheSameTextAndEnd()
     const auto provider = ProviderTests::makeProvider(providerName);
     QVERIFY(provider);
 
-    ProviderTests::LogCollector log;
+    TestSupport::LogCapture log;
     TestModelServer server;
     QVERIFY(server.isListening());
 
@@ -508,7 +508,7 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider()
     QFETCH(bool, complete);
     QFETCH(QStringList, logged);
 
-    ProviderTests::LogCollector log;
+    TestSupport::LogCapture log;
     const auto provider = ProviderTests::makeProvider(providerName);
     TestModelServer server;
     RequestRunner runner(server, provider.get());
@@ -594,7 +594,7 @@ void tst_StreamReading::errorBodiesOfRefusedRequestsAreLogged()
     QFETCH(QByteArray, body);
     QFETCH(QString, logged);
 
-    ProviderTests::LogCollector log;
+    TestSupport::LogCapture log;
     const auto provider = ProviderTests::makeProvider(providerName);
     TestModelServer server;
     RequestRunner runner(server, provider.get());

@@ -1,10 +1,12 @@
 #include "modaldriver.h"
 
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
+#include "plugin/loggersink.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
+#include "support/keyring.h"
 
 #include <core/icore.h>
 #include <core/messagemanager.h>
@@ -20,11 +22,6 @@
 using namespace Tesselo::Settings;
 
 namespace {
-
-CredentialStore::ReadResult stored(const QString &key)
-{
-    return CredentialStore::readFromStore({key}, CredentialStore::defaultTimeoutMs).value(key);
-}
 
 QByteArray settingsFileContents()
 {
@@ -44,6 +41,7 @@ class tst_CredentialSettings : public QObject
 private slots:
     void initTestCase()
     {
+        Tesselo::Internal::connectLoggerToGeneralMessages();
         if (qEnvironmentVariableIsEmpty("TESSELO_TEST_KEYRING"))
             QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
         for (const QString &key : CredentialStore::secretKeys())
@@ -66,7 +64,8 @@ private slots:
         ProviderSettings &settings = providerSettings();
         QCOMPARE(settings.claudeApiKey(), QString("sk-ant-from-old-version"));
         QCOMPARE(settings.claudeApiKey.expandedValue(), QString("sk-ant-from-old-version"));
-        QCOMPARE(stored("Tesselo.claudeApiKey").value, QString("sk-ant-from-old-version"));
+        QCOMPARE(TestSupport::storedCredential("Tesselo.claudeApiKey").value,
+                 QString("sk-ant-from-old-version"));
         QVERIFY(!Core::ICore::settings()->contains("Tesselo.claudeApiKey"));
         QVERIFY(!settingsFileContents().contains("sk-ant-from-old-version"));
     }
@@ -111,7 +110,7 @@ private slots:
             = static_cast<CredentialAspect *>(providerSettings().aspect(Utils::keyFromString(key)));
         QCOMPARE(aspect->value(), typed);
         QVERIFY(CredentialStore::instance().waitForPendingWrites());
-        QCOMPARE(stored(key).value, typed);
+        QCOMPARE(TestSupport::storedCredential(key).value, typed);
 
         // A new instance (the next start) reads it back from the store.
         ProviderSettings fresh;
@@ -140,13 +139,13 @@ private slots:
 
         aspect->setVolatileValue(secret);
         QVERIFY(CredentialStore::instance().waitForPendingWrites());
-        QCOMPARE(stored(key).status, CredentialStore::Status::NotFound);
+        QCOMPARE(TestSupport::storedCredential(key).status, CredentialStore::Status::NotFound);
 
         // The options dialog's Apply: apply, then write the whole container.
         container->apply();
         container->writeSettings();
         QVERIFY(CredentialStore::instance().waitForPendingWrites());
-        QCOMPARE(stored(key).value, secret);
+        QCOMPARE(TestSupport::storedCredential(key).value, secret);
         QVERIFY(!Core::ICore::settings()->contains(Utils::keyFromString(key)));
         QVERIFY(!settingsFileContents().contains(secret.toUtf8()));
         QVERIFY(!container->toMap().contains(Utils::keyFromString(key)));
@@ -174,7 +173,7 @@ private slots:
         QVERIFY(CredentialStore::instance().waitForPendingWrites());
         for (const char *key :
              {"Tesselo.openRouterApiKey", "Tesselo.openAiCompatApiKey", "Tesselo.claudeApiKey"})
-            QCOMPARE(stored(key).status, CredentialStore::Status::NotFound);
+            QCOMPARE(TestSupport::storedCredential(key).status, CredentialStore::Status::NotFound);
     }
 
     void keysNeverReachTheLog()

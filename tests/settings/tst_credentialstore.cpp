@@ -1,4 +1,5 @@
 #include "settings/credentialstore.h"
+#include "support/keyring.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,11 +12,6 @@ namespace {
 // Entries of this suite only, so that it can run beside suites that use the plug-in's keys.
 const QString keyA = QStringLiteral("Tesselo.test.credentialStoreA");
 const QString keyB = QStringLiteral("Tesselo.test.credentialStoreB");
-
-CredentialStore::ReadResult readBack(const QString &key)
-{
-    return CredentialStore::readFromStore({key}, CredentialStore::defaultTimeoutMs).value(key);
-}
 
 // Asks the Secret Service through another client than ours, so that a value kept only in this
 // process's memory cannot pass for a stored one.
@@ -65,7 +61,7 @@ private slots:
         QFETCH(QString, value);
         QVERIFY(CredentialStore::instance().setValueAndWait(keyA, value));
 
-        const auto result = readBack(keyA);
+        const auto result = TestSupport::storedCredential(keyA);
         QCOMPARE(result.status, CredentialStore::Status::Found);
         QCOMPARE(result.value, value);
         QCOMPARE(CredentialStore::instance().value(keyA), value);
@@ -77,7 +73,7 @@ private slots:
     {
         QVERIFY(CredentialStore::instance().setValueAndWait(keyA, QStringLiteral("secret")));
         QVERIFY(CredentialStore::instance().setValueAndWait(keyA, {}));
-        QCOMPARE(readBack(keyA).status, CredentialStore::Status::NotFound);
+        QCOMPARE(TestSupport::storedCredential(keyA).status, CredentialStore::Status::NotFound);
         QCOMPARE(CredentialStore::instance().value(keyA), QString());
         // Removing what is not there is no failure.
         QVERIFY(CredentialStore::instance().setValueAndWait(keyA, {}));
@@ -93,8 +89,8 @@ private slots:
         store.setValue(keyB, QStringLiteral("other"));
         QVERIFY(store.waitForPendingWrites());
 
-        QCOMPARE(readBack(keyA).value, typed);
-        QCOMPARE(readBack(keyB).value, QStringLiteral("other"));
+        QCOMPARE(TestSupport::storedCredential(keyA).value, typed);
+        QCOMPARE(TestSupport::storedCredential(keyB).value, QStringLiteral("other"));
     }
 
     void entriesAreKeptApartByKey()

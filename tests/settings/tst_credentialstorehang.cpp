@@ -1,4 +1,5 @@
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
+#include "plugin/loggersink.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
 
@@ -42,6 +43,7 @@ class tst_CredentialStoreHang : public QObject
 private slots:
     void initTestCase()
     {
+        Tesselo::Internal::connectLoggerToGeneralMessages();
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
             QSKIP("needs dbus-daemon for a private session bus");
         m_bus.setProgram("dbus-daemon");

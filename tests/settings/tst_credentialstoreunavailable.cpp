@@ -1,4 +1,5 @@
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
+#include "plugin/loggersink.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
 
@@ -19,6 +20,7 @@ class tst_CredentialStoreUnavailable : public QObject
 private slots:
     void initTestCase()
     {
+        Tesselo::Internal::connectLoggerToGeneralMessages();
         QVERIFY(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains("nonexistent"));
         // Logging switched on by the user, as the general settings store it.
         Core::ICore::settings()->setValue("Tesselo.enableLogging", true);

@@ -1,6 +1,6 @@
 #include "modaldriver.h"
 
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/custompromptsettings.h"

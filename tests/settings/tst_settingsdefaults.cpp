@@ -1,4 +1,4 @@
-#include "plugin/logger.h"
+#include "llmcore/logger.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/custompromptsettings.h"

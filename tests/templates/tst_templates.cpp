@@ -1,5 +1,6 @@
+#include "llmcore/logger.h"
 #include "llmcore/prompttemplatemanager.h"
-#include "plugin/logger.h"
+#include "plugin/loggersink.h"
 #include "settings/custompromptsettings.h"
 #include "templates/templates.h"
 
@@ -34,7 +35,11 @@ class tst_Templates : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Tesselo::Templates::registerTemplates(); }
+    void initTestCase()
+    {
+        Tesselo::Internal::connectLoggerToGeneralMessages();
+        Tesselo::Templates::registerTemplates();
+    }
 
     void registryListsEveryTemplateByKind()
     {

@@ -1,7 +1,5 @@
 #include "logger.h"
 
-#include <core/messagemanager.h>
-
 namespace Tesselo {
 
 namespace {
@@ -12,6 +10,11 @@ Logger &Logger::instance()
 {
     static Logger theLogger;
     return theLogger;
+}
+
+void Logger::setSink(const Sink &sink)
+{
+    m_sink = sink;
 }
 
 void Logger::setLoggingEnabled(bool enable)
@@ -28,11 +31,7 @@ void Logger::log(const QString &message, bool silent)
 {
     if (!loggingEnabled)
         return;
-    const QString line = prefix + message;
-    if (silent)
-        Core::MessageManager::writeSilently(line);
-    else
-        Core::MessageManager::writeFlashing(line);
+    write({prefix + message}, silent);
 }
 
 void Logger::logMessages(const QStringList &messages, bool silent)
@@ -43,10 +42,21 @@ void Logger::logMessages(const QStringList &messages, bool silent)
     lines.reserve(messages.size());
     for (const QString &message : messages)
         lines << prefix + message;
-    if (silent)
-        Core::MessageManager::writeSilently(lines);
-    else
-        Core::MessageManager::writeFlashing(lines);
+    write(lines, silent);
+}
+
+void Logger::reportError(const QString &message)
+{
+    // Also on the Qt warning channel, where a host without a visible pane still shows it.
+    qWarning("%s", qPrintable(message));
+    if (m_sink)
+        m_sink({prefix + message}, false);
+}
+
+void Logger::write(const QStringList &lines, bool silent)
+{
+    if (m_sink)
+        m_sink(lines, silent);
 }
 
 } // namespace Tesselo

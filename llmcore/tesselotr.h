@@ -4,7 +4,7 @@
 
 namespace Tesselo {
 
-// Translations of the plug-in's user-visible texts, in the context "QtC::Tesselo".
+// Translations of every user-visible text of the plug-in, in the context "QtC::Tesselo".
 struct Tr
 {
     Q_DECLARE_TR_FUNCTIONS(QtC::Tesselo)
