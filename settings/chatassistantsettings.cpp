@@ -89,7 +89,7 @@ ChatAssistantSettings::ChatAssistantSettings()
 
     readSettings();
 
-    // A value whose switch is off is not sent, so it is not offered for editing either.
+    // A value that its switch leaves unused is not offered for editing.
     chatTopP.setEnabler(&chatUseTopP);
     chatTopK.setEnabler(&chatUseTopK);
     chatPresencePenalty.setEnabler(&chatUsePresencePenalty);

@@ -129,7 +129,7 @@ CodeCompletionSettings::CodeCompletionSettings()
 
     setupConnections();
 
-    // A value whose switch is off is not sent, so it is not offered for editing either.
+    // A value that its switch leaves unused is not offered for editing.
     ccTopP.setEnabler(&ccUseTopP);
     ccTopK.setEnabler(&ccUseTopK);
     ccPresencePenalty.setEnabler(&ccUsePresencePenalty);
