@@ -2,6 +2,7 @@
 
 #include "credentialstore.h"
 #include "llmcore/tesselotr.h"
+#include "settingspageconstants.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 
@@ -88,6 +89,13 @@ ChatAssistantSettings::ChatAssistantSettings()
 
     readSettings();
 
+    // A value that its switch leaves unused is not offered for editing.
+    chatTopP.setEnabler(&chatUseTopP);
+    chatTopK.setEnabler(&chatUseTopK);
+    chatPresencePenalty.setEnabler(&chatUsePresencePenalty);
+    chatFrequencyPenalty.setEnabler(&chatUseFrequencyPenalty);
+    chatSystemPrompt.setEnabler(&useChatSystemPrompt);
+
     connect(&resetToDefaults,
             &ButtonAspect::clicked,
             this,
@@ -134,28 +142,7 @@ ChatAssistantSettings::ChatAssistantSettings()
 
 void ChatAssistantSettings::resetSettingsToDefaults()
 {
-    if (!confirmResetToDefaults())
-        return;
-
-    resetAspect(caTokensThreshold);
-    resetAspect(caSharingCurrentFile);
-    resetAspect(caStream);
-    resetAspect(caAutosave);
-    resetAspect(chatTemperature);
-    resetAspect(chatMaxTokens);
-    resetAspect(chatUseTopP);
-    resetAspect(chatTopP);
-    resetAspect(chatUseTopK);
-    resetAspect(chatTopK);
-    resetAspect(chatUsePresencePenalty);
-    resetAspect(chatPresencePenalty);
-    resetAspect(chatUseFrequencyPenalty);
-    resetAspect(chatFrequencyPenalty);
-    resetAspect(useChatSystemPrompt);
-    resetAspect(chatSystemPrompt);
-    resetAspect(chatOllamaLivetime);
-    resetAspect(caOllamaContextWindow);
-    resetAspect(chatApiKey);
+    confirmAndResetToDefaults(*this);
 }
 
 class ChatAssistantSettingsPage final : public Core::IOptionsPage
@@ -163,9 +150,9 @@ class ChatAssistantSettingsPage final : public Core::IOptionsPage
 public:
     ChatAssistantSettingsPage()
     {
-        setId("Tesselo.3ChatAssistantSettingsPageId");
+        setId(Constants::CHAT_ASSISTANT_SETTINGS_PAGE_ID);
         setDisplayName(Tr::tr("Chat Assistant"));
-        placeInTesseloCategory(*this);
+        setCategory(Constants::SETTINGS_CATEGORY);
         setSettingsProvider([] { return &chatAssistantSettings(); });
     }
 };

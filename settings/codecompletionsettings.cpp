@@ -2,6 +2,7 @@
 
 #include "credentialstore.h"
 #include "llmcore/tesselotr.h"
+#include "settingspageconstants.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 
@@ -128,6 +129,16 @@ CodeCompletionSettings::CodeCompletionSettings()
 
     setupConnections();
 
+    // A value that its switch leaves unused is not offered for editing.
+    ccTopP.setEnabler(&ccUseTopP);
+    ccTopK.setEnabler(&ccUseTopK);
+    ccPresencePenalty.setEnabler(&ccUsePresencePenalty);
+    fimFrequencyPenalty.setEnabler(&fimUseFrequencyPenalty);
+    enableWhileOff(ccReadStringsBeforeCursor, ccReadFullFile);
+    enableWhileOff(ccReadStringsAfterCursor, ccReadFullFile);
+    ccSystemPrompt.setEnabler(&ccUseSystemPrompt);
+    ccMaxChangesCacheSize.setEnabler(&ccUseProjectChangesCache);
+
     setLayouter([this] {
         using namespace Layouting;
         return Column{
@@ -203,38 +214,7 @@ void CodeCompletionSettings::setupConnections()
 
 void CodeCompletionSettings::resetSettingsToDefaults()
 {
-    if (!confirmResetToDefaults())
-        return;
-
-    resetAspect(ccAutoCompletion);
-    resetAspect(ccMultilineCompletion);
-    resetAspect(ccStream);
-    resetAspect(ccSmartProcessInstructText);
-    resetAspect(startSuggestionTimer);
-    resetAspect(autoCompletionCharThreshold);
-    resetAspect(autoCompletionTypingInterval);
-    resetAspect(ccTemperature);
-    resetAspect(ccMaxTokens);
-    resetAspect(ccUseTopP);
-    resetAspect(ccTopP);
-    resetAspect(ccUseTopK);
-    resetAspect(ccTopK);
-    resetAspect(ccUsePresencePenalty);
-    resetAspect(ccPresencePenalty);
-    resetAspect(fimUseFrequencyPenalty);
-    resetAspect(fimFrequencyPenalty);
-    resetAspect(ccReadFullFile);
-    resetAspect(readStringsBeforeCursorToggle);
-    resetAspect(ccReadStringsBeforeCursor);
-    resetAspect(ccReadStringsAfterCursor);
-    resetAspect(ccUseSystemPrompt);
-    resetAspect(ccSystemPrompt);
-    resetAspect(ccUseFilePathInContext);
-    resetAspect(ccUseProjectChangesCache);
-    resetAspect(ccMaxChangesCacheSize);
-    resetAspect(fimOllamaLivetime);
-    resetAspect(ccOllamaContextWindow);
-    resetAspect(apiKey);
+    confirmAndResetToDefaults(*this);
 }
 
 class CodeCompletionSettingsPage final : public Core::IOptionsPage
@@ -242,9 +222,9 @@ class CodeCompletionSettingsPage final : public Core::IOptionsPage
 public:
     CodeCompletionSettingsPage()
     {
-        setId("Tesselo.2CodeCompletionSettingsPageId");
+        setId(Constants::CODE_COMPLETION_SETTINGS_PAGE_ID);
         setDisplayName(Tr::tr("Code Completion"));
-        placeInTesseloCategory(*this);
+        setCategory(Constants::SETTINGS_CATEGORY);
         setSettingsProvider([] { return &codeCompletionSettings(); });
     }
 };

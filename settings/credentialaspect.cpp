@@ -25,7 +25,7 @@ QString CredentialAspect::storeKey() const
 void CredentialAspect::takeValue(const QString &value)
 {
     // Reading is not a change: nothing is written back.
-    setValueQuietly(value);
+    setValue(value, BeQuiet);
 }
 
 void CredentialAspect::readSettings()

@@ -1,6 +1,7 @@
 #include "custompromptsettings.h"
 
 #include "llmcore/tesselotr.h"
+#include "settingspageconstants.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 
@@ -39,12 +40,13 @@ const char defaultTemplate[] = R"({
   "stream": true
 })";
 
-const char legend[]
-    = "Prompt components:\n"
-      "- model is set on General Page\n"
-      "- {{TESSELO_INSTRUCTIONS}}: Placeholder for specific instructions or context.\n"
-      "- {{TESSELO_PREFIX}}: Will be replaced with the actual code before the cursor.\n"
-      "- {{TESSELO_SUFFIX}}: Will be replaced with the actual code after the cursor.\n";
+const char legend[] = QT_TRANSLATE_NOOP(
+    "QtC::Tesselo",
+    "Prompt components:\n"
+    "- model is set on General Page\n"
+    "- {{TESSELO_INSTRUCTIONS}}: Placeholder for specific instructions or context.\n"
+    "- {{TESSELO_PREFIX}}: Will be replaced with the actual code before the cursor.\n"
+    "- {{TESSELO_SUFFIX}}: Will be replaced with the actual code after the cursor.\n");
 
 } // namespace
 
@@ -164,10 +166,8 @@ void CustomPromptSettings::loadCustomTemplate()
 
 void CustomPromptSettings::resetSettingsToDefaults()
 {
-    if (!confirmResetToDefaults())
-        return;
-
-    resetAspect(customJsonTemplate);
+    // The caption and the help are texts of the page, not settings.
+    confirmAndResetToDefaults(*this, {&customJsonLabel, &customJsonLegend});
 }
 
 class CustomPromptSettingsPage final : public Core::IOptionsPage
@@ -175,9 +175,9 @@ class CustomPromptSettingsPage final : public Core::IOptionsPage
 public:
     CustomPromptSettingsPage()
     {
-        setId("Tesselo.4CustomPromptSettingsPageId");
+        setId(Constants::CUSTOM_PROMPT_SETTINGS_PAGE_ID);
         setDisplayName(Tr::tr("Custom Prompt"));
-        placeInTesseloCategory(*this);
+        setCategory(Constants::SETTINGS_CATEGORY);
         setSettingsProvider([] { return &customPromptSettings(); });
     }
 };

@@ -2,6 +2,7 @@
 
 #include "llmcore/logger.h"
 #include "llmcore/tesselotr.h"
+#include "settingspageconstants.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 
@@ -134,20 +135,8 @@ void GeneralSettings::setupConnections()
 
 void GeneralSettings::resetPageToDefaults()
 {
-    if (!confirmResetToDefaults())
-        return;
-
-    resetAspect(enableTesselo);
-    resetAspect(enableLogging);
-    resetAspect(ccProvider);
-    resetAspect(ccModel);
-    resetAspect(ccTemplate);
-    resetAspect(ccUrl);
-    resetAspect(caProvider);
-    resetAspect(caModel);
-    resetAspect(caTemplate);
-    resetAspect(caUrl);
-    writeSettings();
+    if (confirmAndResetToDefaults(*this))
+        writeSettings();
 }
 
 class GeneralSettingsPage final : public Core::IOptionsPage
@@ -155,9 +144,12 @@ class GeneralSettingsPage final : public Core::IOptionsPage
 public:
     GeneralSettingsPage()
     {
-        setId("Tesselo.1GeneralSettingsPageId");
+        setId(Constants::GENERAL_SETTINGS_PAGE_ID);
         setDisplayName(QString::fromUtf8(TrConstants::GENERAL));
-        placeInTesseloCategory(*this);
+        // The first page of the category names it and gives its icon, for all five.
+        setCategory(Constants::SETTINGS_CATEGORY);
+        setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
+        setCategoryIconPath(Utils::FilePath::fromString(Constants::SETTINGS_CATEGORY_ICON));
         setSettingsProvider([] { return &generalSettings(); });
     }
 };

@@ -2,6 +2,7 @@
 
 #include "credentialstore.h"
 #include "llmcore/tesselotr.h"
+#include "settingspageconstants.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 
@@ -58,12 +59,7 @@ ProviderSettings::ProviderSettings()
 
 void ProviderSettings::resetSettingsToDefaults()
 {
-    if (!confirmResetToDefaults())
-        return;
-
-    resetAspect(openRouterApiKey);
-    resetAspect(openAiCompatApiKey);
-    resetAspect(claudeApiKey);
+    confirmAndResetToDefaults(*this);
 }
 
 class ProviderSettingsPage final : public Core::IOptionsPage
@@ -71,9 +67,9 @@ class ProviderSettingsPage final : public Core::IOptionsPage
 public:
     ProviderSettingsPage()
     {
-        setId("Tesselo.5ProviderSettingsPageId");
+        setId(Constants::PROVIDER_SETTINGS_PAGE_ID);
         setDisplayName(Tr::tr("Provider Settings"));
-        placeInTesseloCategory(*this);
+        setCategory(Constants::SETTINGS_CATEGORY);
         setSettingsProvider([] { return &providerSettings(); });
     }
 };

@@ -1,11 +1,9 @@
 #include "settingsutils.h"
 
 #include "llmcore/tesselotr.h"
-#include "settingspageconstants.h"
 #include "trconstants.h"
 
 #include <core/icore.h>
-#include <core/ioptionspage.h>
 
 #include <QMessageBox>
 
@@ -13,27 +11,38 @@ namespace Tesselo::Settings {
 
 namespace {
 
-const char livetimeToolTip[] = "Time to suspend Ollama after completion request (in minutes), "
-                               "Only Ollama,  -1 to disable";
+const char livetimeToolTip[]
+    = QT_TRANSLATE_NOOP("QtC::Tesselo",
+                        "Time to suspend Ollama after completion request (in minutes), "
+                        "Only Ollama,  -1 to disable");
 
 } // namespace
 
-void placeInTesseloCategory(Core::IOptionsPage &page)
-{
-    page.setCategory(Constants::SETTINGS_CATEGORY);
-    page.setDisplayCategory(QString::fromUtf8(Constants::SETTINGS_DISPLAY_CATEGORY));
-    page.setCategoryIconPath(QString::fromUtf8(Constants::SETTINGS_CATEGORY_ICON));
-}
-
-bool confirmResetToDefaults()
+bool confirmAndResetToDefaults(Utils::AspectContainer &container,
+                               const QList<const Utils::BaseAspect *> &keep)
 {
     const QMessageBox::StandardButton answer
         = QMessageBox::question(Core::ICore::dialogParent(),
                                 QString::fromUtf8(TrConstants::RESET_SETTINGS),
                                 QString::fromUtf8(TrConstants::CONFIRMATION),
                                 QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::NoButton);
-    return answer == QMessageBox::Yes;
+                                QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    for (Utils::BaseAspect *aspect : container) {
+        if (!keep.contains(aspect))
+            resetAspect(*aspect);
+    }
+    return true;
+}
+
+void enableWhileOff(Utils::BaseAspect &aspect, Utils::BoolAspect &offSwitch)
+{
+    const auto follow = [&aspect, &offSwitch] {
+        aspect.setEnabled(!offSwitch.volatileValue());
+    };
+    QObject::connect(&offSwitch, &Utils::BaseAspect::volatileValueChanged, &aspect, follow);
+    follow();
 }
 
 void initBoolAspect(Utils::BoolAspect &aspect,

@@ -2,27 +2,26 @@
 
 #include <utils/aspects.h>
 
-namespace Core {
-class IOptionsPage;
-}
-
 namespace Tesselo::Settings {
 
 // Puts the aspect's pending value back to its default, as an edit on the page would: the page
 // shows it at once, and it becomes the value on Apply (at once for an auto-applying aspect).
-// An aspect already showing its default is left alone.
+// An aspect already showing its default is left alone; one without a value (a button) too.
 template<typename AspectType>
 void resetAspect(AspectType &aspect)
 {
-    aspect.setVolatileValue(aspect.defaultValue());
+    aspect.setVolatileVariantValue(aspect.defaultVariantValue());
 }
 
-// Files the page under the plug-in's own category of the options dialog, with its name and icon.
-void placeInTesseloCategory(Core::IOptionsPage &page);
+// "Reset Page to Defaults": asks first, over the host's dialog parent, with No as the answer
+// that Return gives; on Yes resets every aspect of the container, in its order, except those
+// in keep. True when the user answered Yes.
+bool confirmAndResetToDefaults(Utils::AspectContainer &container,
+                               const QList<const Utils::BaseAspect *> &keep = {});
 
-// The question every page asks before "Reset Page to Defaults" goes ahead, over the host's
-// dialog parent. True only when the user answered Yes.
-bool confirmResetToDefaults();
+// The inverse of BaseAspect::setEnabler: the aspect is enabled while the switch's edited value
+// is off. Set it up after the container read its settings.
+void enableWhileOff(Utils::BaseAspect &aspect, Utils::BoolAspect &offSwitch);
 
 // The setup the pages give their plain value aspects. The default comes last, so that a number
 // is already checked against its range when it becomes the value.

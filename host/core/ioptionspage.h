@@ -72,19 +72,6 @@ public:
     QString categoryIconPath() const { return m_categoryIconPath; }
     QIcon categoryIcon() const;
 
-    void setId(Utils::Id id) { m_id = id; }
-    void setDisplayName(const QString &displayName) { m_displayName = displayName; }
-    void setCategory(Utils::Id category) { m_category = category; }
-    void setDisplayCategory(const QString &displayCategory) { m_displayCategory = displayCategory; }
-    void setCategoryIconPath(const Utils::FilePath &path) { m_categoryIconPath = path.toString(); }
-    void setCategoryIconPath(const QString &path) { m_categoryIconPath = path; }
-
-    // The page's widget is built from the container's layouter; Apply applies and writes the
-    // container, Cancel drops its pending edits.
-    void setSettingsProvider(const std::function<Utils::AspectContainer *()> &provider);
-    // For pages with a widget of their own.
-    void setWidgetCreator(const std::function<IOptionsPageWidget *()> &creator);
-
     Utils::AspectContainer *settings() const;
 
     // The page's widget, made on first call and kept until finish().
@@ -92,6 +79,20 @@ public:
     virtual void apply();
     virtual void cancel();
     virtual void finish();
+
+protected:
+    // A page describes itself, in its constructor.
+    void setId(Utils::Id id) { m_id = id; }
+    void setDisplayName(const QString &displayName) { m_displayName = displayName; }
+    void setCategory(Utils::Id category) { m_category = category; }
+    void setDisplayCategory(const QString &displayCategory) { m_displayCategory = displayCategory; }
+    void setCategoryIconPath(const Utils::FilePath &path) { m_categoryIconPath = path.toString(); }
+
+    // The page's widget is built from the container's layouter; Apply applies and writes the
+    // container, Cancel drops its pending edits.
+    void setSettingsProvider(const std::function<Utils::AspectContainer *()> &provider);
+    // For pages with a widget of their own.
+    void setWidgetCreator(const std::function<IOptionsPageWidget *()> &creator);
 
 private:
     Utils::Id m_id;

@@ -4,6 +4,7 @@
 #include "macroexpander.h"
 #include "qtcsettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -35,7 +36,6 @@ struct BaseAspectPrivate
     QList<QPointer<QWidget>> subWidgets;
     QList<QPointer<QLabel>> labels;
     QPointer<BoolAspect> enabler;
-    QMetaObject::Connection enablerConnection;
 };
 
 struct AspectContainerPrivate
@@ -82,6 +82,21 @@ template<typename List>
 void prune(List &list)
 {
     list.removeIf([](const auto &pointer) { return pointer.isNull(); });
+}
+
+// A read-only field is drawn on the window's colour rather than on the white of a field that
+// takes input, so that it does not invite typing. Only the base colour is touched: a field
+// keeps any text colour given to it (a path chooser's error colour).
+void showAsReadOnly(QWidget *field, bool readOnly)
+{
+    static const char shownReadOnly[] = "utilsShownReadOnly";
+    if (field->property(shownReadOnly).toBool() == readOnly)
+        return;
+    field->setProperty(shownReadOnly, readOnly);
+    const QPalette natural = QApplication::palette(field);
+    QPalette palette = field->palette();
+    palette.setBrush(QPalette::Base, natural.brush(readOnly ? QPalette::Window : QPalette::Base));
+    field->setPalette(palette);
 }
 
 } // namespace
@@ -195,16 +210,16 @@ void BaseAspect::setEnabled(bool enabled)
 
 void BaseAspect::setEnabler(BoolAspect *checker)
 {
-    if (d->enablerConnection)
-        disconnect(d->enablerConnection);
+    // The checker updates its dependents where it shows its pending value, so a quiet change
+    // (reading the stored settings) reaches them too, not only an announced one.
+    if (d->enabler)
+        d->enabler->m_enabledAspects.removeAll(this);
     d->enabler = checker;
     if (!checker)
         return;
+    prune(checker->m_enabledAspects);
+    checker->m_enabledAspects.append(this);
     setEnabled(checker->volatileValue());
-    d->enablerConnection = connect(checker, &BaseAspect::volatileValueChanged, this, [this] {
-        if (d->enabler)
-            setEnabled(d->enabler->volatileValue());
-    });
 }
 
 bool BaseAspect::isVisible() const
@@ -229,14 +244,14 @@ QVariant BaseAspect::variantValue() const
     return {};
 }
 
-void BaseAspect::setVariantValue(const QVariant &) {}
+void BaseAspect::setVariantValue(const QVariant &, Announcement) {}
 
 QVariant BaseAspect::volatileVariantValue() const
 {
     return {};
 }
 
-void BaseAspect::setVolatileVariantValue(const QVariant &) {}
+void BaseAspect::setVolatileVariantValue(const QVariant &, Announcement) {}
 
 QVariant BaseAspect::defaultVariantValue() const
 {
@@ -262,18 +277,28 @@ bool BaseAspect::isDirty() const
     return false;
 }
 
-void BaseAspect::setValueQuietly(const QVariant &) {}
+void BaseAspect::takeStoredValue(const QVariant &stored)
+{
+    const QVariant defaultValue = defaultVariantValue();
+    if (!stored.isValid()) {
+        setVariantValue(defaultValue, BeQuiet);
+        return;
+    }
+    QVariant value = fromSettingsValue(stored);
+    if (defaultValue.isValid() && !value.convert(defaultValue.metaType())) {
+        qWarning("Setting \"%s\" has an unreadable value; using its default.",
+                 d->settingsKey.constData());
+        value = defaultValue;
+    }
+    setVariantValue(value, BeQuiet);
+}
 
 void BaseAspect::readSettings()
 {
     if (d->settingsKey.isEmpty())
         return;
     QtcSettings *settings = qtcSettings();
-    const QVariant stored = settings ? settings->value(d->settingsKey) : QVariant();
-    if (stored.isValid())
-        setValueQuietly(fromSettingsValue(stored));
-    else
-        setValueQuietly(defaultVariantValue());
+    takeStoredValue(settings ? settings->value(d->settingsKey) : QVariant());
 }
 
 void BaseAspect::writeSettings() const
@@ -295,10 +320,7 @@ void BaseAspect::fromMap(const Store &map)
     if (d->settingsKey.isEmpty())
         return;
     const auto it = map.constFind(d->settingsKey);
-    if (it != map.cend() && it->isValid())
-        setValueQuietly(fromSettingsValue(*it));
-    else
-        setValueQuietly(defaultVariantValue());
+    takeStoredValue(it != map.cend() ? *it : QVariant());
 }
 
 void BaseAspect::toMap(Store &map) const
@@ -398,16 +420,24 @@ QList<QWidget *> BaseAspect::subWidgets() const
 
 void BaseAspect::updateSubWidgetStates(QWidget *widget) const
 {
-    if (auto lineEdit = qobject_cast<QLineEdit *>(widget))
-        lineEdit->setReadOnly(d->readOnly);
-    else if (auto textEdit = qobject_cast<QTextEdit *>(widget))
-        textEdit->setReadOnly(d->readOnly);
-    else if (auto spinBox = qobject_cast<QAbstractSpinBox *>(widget))
-        spinBox->setReadOnly(d->readOnly);
-    else if (auto checkBox = qobject_cast<QCheckBox *>(widget))
-        checkBox->setEnabled(d->enabled && !d->readOnly);
-    else if (auto chooser = qobject_cast<PathChooser *>(widget))
-        chooser->setReadOnly(d->readOnly);
+    const bool readOnly = d->readOnly;
+    if (auto lineEdit = qobject_cast<QLineEdit *>(widget)) {
+        lineEdit->setReadOnly(readOnly);
+        showAsReadOnly(lineEdit, readOnly);
+    } else if (auto textEdit = qobject_cast<QTextEdit *>(widget)) {
+        textEdit->setReadOnly(readOnly);
+        showAsReadOnly(textEdit, readOnly);
+    } else if (auto spinBox = qobject_cast<QAbstractSpinBox *>(widget)) {
+        spinBox->setReadOnly(readOnly);
+        spinBox->setButtonSymbols(readOnly ? QAbstractSpinBox::NoButtons
+                                           : QAbstractSpinBox::UpDownArrows);
+        showAsReadOnly(spinBox, readOnly);
+    } else if (auto checkBox = qobject_cast<QCheckBox *>(widget)) {
+        checkBox->setEnabled(d->enabled && !readOnly);
+    } else if (auto chooser = qobject_cast<PathChooser *>(widget)) {
+        chooser->setReadOnly(readOnly);
+        showAsReadOnly(chooser->lineEdit(), readOnly);
+    }
 }
 
 // BoolAspect
@@ -456,6 +486,9 @@ void BoolAspect::volatileValueToWidgets()
         const QSignalBlocker blocker(box);
         box->setChecked(m_volatileValue);
     }
+    prune(m_enabledAspects);
+    for (const QPointer<BaseAspect> &aspect : std::as_const(m_enabledAspects))
+        aspect->setEnabled(m_volatileValue);
 }
 
 // NumberAspect

@@ -45,6 +45,10 @@ class BaseAspect : public QObject
     Q_OBJECT
 
 public:
+    // Whether a change of value is announced with the aspect's signals. A quiet change still
+    // shows in the aspect's widgets.
+    enum Announcement { DoEmit, BeQuiet };
+
     explicit BaseAspect(AspectContainer *container = nullptr);
     ~BaseAspect() override;
 
@@ -70,7 +74,8 @@ public:
 
     bool isEnabled() const;
     void setEnabled(bool enabled);
-    // The aspect is enabled exactly while the check box of checker is ticked.
+    // The aspect is enabled exactly while checker's edited (pending) value is true, however that
+    // value comes about: an edit, code, a reset or reading the stored settings.
     void setEnabler(BoolAspect *checker);
 
     bool isVisible() const;
@@ -78,9 +83,10 @@ public:
 
     // Values as variants; aspects without a value (buttons, captions) return invalid ones.
     virtual QVariant variantValue() const;
-    virtual void setVariantValue(const QVariant &value);
+    virtual void setVariantValue(const QVariant &value, Announcement howToAnnounce = DoEmit);
     virtual QVariant volatileVariantValue() const;
-    virtual void setVolatileVariantValue(const QVariant &value);
+    virtual void setVolatileVariantValue(const QVariant &value,
+                                         Announcement howToAnnounce = DoEmit);
     virtual QVariant defaultVariantValue() const;
     virtual void setDefaultVariantValue(const QVariant &value);
     virtual bool isDefaultValue() const;
@@ -124,8 +130,6 @@ protected:
 
     // Shows the pending value in every live widget of the aspect.
     virtual void volatileValueToWidgets() {}
-    // Sets value and pending value without any signal (reading stored settings).
-    virtual void setValueQuietly(const QVariant &value);
 
     virtual QVariant toSettingsValue(const QVariant &value) const { return value; }
     virtual QVariant fromSettingsValue(const QVariant &value) const { return value; }
@@ -148,6 +152,9 @@ protected:
 private:
     friend class AspectContainer;
     void updateSubWidgetStates(QWidget *widget) const;
+    // A stored value (or the default when there is none), quietly; a value that cannot be
+    // read as the aspect's type is logged and replaced by the default.
+    void takeStoredValue(const QVariant &stored);
 
     std::unique_ptr<Internal::BaseAspectPrivate> d;
 };
@@ -169,32 +176,39 @@ public:
     ValueType defaultValue() const { return m_defaultValue; }
 
     // Sets value and pending value.
-    void setValue(const ValueType &value)
+    void setValue(const ValueType &value, Announcement howToAnnounce = DoEmit)
     {
         const ValueType adjusted = adjustValue(value);
         const bool valueChanges = !(adjusted == m_value);
         const bool volatileChanges = !(adjusted == m_volatileValue);
         m_value = adjusted;
         m_volatileValue = adjusted;
-        if (volatileChanges) {
+        if (volatileChanges)
             volatileValueToWidgets();
+        if (howToAnnounce == BeQuiet)
+            return;
+        if (volatileChanges)
             emit volatileValueChanged();
-        }
         if (valueChanges)
             emit changed();
     }
 
     // Sets the pending value, as an edit in a widget does; applies it when auto-applying.
-    void setVolatileValue(const ValueType &value)
+    void setVolatileValue(const ValueType &value, Announcement howToAnnounce = DoEmit)
     {
         const ValueType adjusted = adjustValue(value);
         if (!(adjusted == m_volatileValue)) {
             m_volatileValue = adjusted;
             volatileValueToWidgets();
-            emit volatileValueChanged();
+            if (howToAnnounce == DoEmit)
+                emit volatileValueChanged();
         }
-        if (isAutoApply())
+        if (!isAutoApply())
+            return;
+        if (howToAnnounce == DoEmit)
             apply();
+        else
+            m_value = m_volatileValue;
     }
 
     // Also becomes value and pending value.
@@ -205,11 +219,15 @@ public:
     }
 
     QVariant variantValue() const override { return QVariant::fromValue(m_value); }
-    void setVariantValue(const QVariant &value) override { setValue(value.value<ValueType>()); }
-    QVariant volatileVariantValue() const override { return QVariant::fromValue(m_volatileValue); }
-    void setVolatileVariantValue(const QVariant &value) override
+    void setVariantValue(const QVariant &value, Announcement howToAnnounce = DoEmit) override
     {
-        setVolatileValue(value.value<ValueType>());
+        setValue(value.value<ValueType>(), howToAnnounce);
+    }
+    QVariant volatileVariantValue() const override { return QVariant::fromValue(m_volatileValue); }
+    void setVolatileVariantValue(const QVariant &value,
+                                 Announcement howToAnnounce = DoEmit) override
+    {
+        setVolatileValue(value.value<ValueType>(), howToAnnounce);
     }
     QVariant defaultVariantValue() const override { return QVariant::fromValue(m_defaultValue); }
     void setDefaultVariantValue(const QVariant &value) override
@@ -242,19 +260,6 @@ protected:
     // Brings a value into the aspect's allowed range.
     virtual ValueType adjustValue(const ValueType &value) const { return value; }
 
-    void setValueQuietly(const QVariant &value) override
-    {
-        QVariant converted = value;
-        if (!converted.convert(QMetaType::fromType<ValueType>())) {
-            qWarning("Setting \"%s\" has an unreadable value; using its default.",
-                     settingsKey().constData());
-            converted = QVariant::fromValue(m_defaultValue);
-        }
-        m_value = adjustValue(converted.value<ValueType>());
-        m_volatileValue = m_value;
-        volatileValueToWidgets();
-    }
-
     ValueType m_value{};
     ValueType m_volatileValue{};
     ValueType m_defaultValue{};
@@ -276,11 +281,15 @@ public:
 
 protected:
     void addToLayoutImpl(Layouting::Layout &parent) override;
+    // Also enables or disables the aspects this one is the enabler of.
     void volatileValueToWidgets() override;
 
 private:
+    friend class BaseAspect;
+
     LabelPlacement m_labelPlacement = LabelPlacement::AtCheckBox;
     QList<QPointer<QCheckBox>> m_checkBoxes;
+    QList<QPointer<BaseAspect>> m_enabledAspects;
 };
 
 namespace Internal {

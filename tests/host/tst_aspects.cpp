@@ -262,6 +262,57 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    void setValueBeQuietEmitsNothingButShowsTheValue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("newValue");
+        QTest::newRow("bool") << "bool" << QVariant(false);
+        QTest::newRow("integer") << "integer" << QVariant::fromValue<qint64>(42);
+        QTest::newRow("double") << "double" << QVariant(1.5);
+        QTest::newRow("string") << "string" << QVariant(QString("quiet"));
+        QTest::newRow("path") << "path" << QVariant(QString("/var"));
+    }
+
+    void setValueBeQuietEmitsNothingButShowsTheValue()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, newValue);
+        for (const bool autoApply : {false, true}) {
+            Settings settings(autoApply);
+            BaseAspect *aspect = aspectOf(settings, kind);
+            auto page = layOut({*aspect});
+            QSignalSpy changed(aspect, &BaseAspect::changed);
+            QSignalSpy edited(aspect, &BaseAspect::volatileValueChanged);
+            QSignalSpy containerChanged(&settings, &AspectContainer::changed);
+            QSignalSpy containerEdited(&settings, &AspectContainer::volatileValueChanged);
+
+            aspect->setVariantValue(newValue, BaseAspect::BeQuiet);
+
+            QCOMPARE(aspect->variantValue(), newValue);
+            QCOMPARE(aspect->volatileVariantValue(), newValue);
+            QCOMPARE(changed.count() + edited.count(), 0);
+            QCOMPARE(containerChanged.count() + containerEdited.count(), 0);
+            // The widgets show it all the same.
+            if (auto box = page->findChild<QCheckBox *>())
+                QCOMPARE(box->isChecked(), newValue.toBool());
+            else if (auto spin = page->findChild<QSpinBox *>())
+                QCOMPARE(spin->value(), newValue.toInt());
+            else if (auto spin = page->findChild<QDoubleSpinBox *>())
+                QCOMPARE(spin->value(), newValue.toDouble());
+            else
+                QCOMPARE(page->findChild<QLineEdit *>()->text(), newValue.toString());
+        }
+
+        // The typed call, as plug-in code writes it; without BeQuiet it is announced.
+        Settings settings;
+        QSignalSpy changed(&settings.count, &BaseAspect::changed);
+        settings.count.setValue(7, BaseAspect::BeQuiet);
+        QCOMPARE(settings.count(), qint64(7));
+        QCOMPARE(changed.count(), 0);
+        settings.count.setValue(8);
+        QCOMPARE(changed.count(), 1);
+    }
+
     void settingsRoundTripAndDefaultsAreNotStored()
     {
         {
@@ -586,6 +637,73 @@ private slots:
         QCOMPARE(edit->text(), QString("Claude"));
     }
 
+    void readOnlyEditorCannotBeEditedAndLooksIt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"bool", "integer", "double", "string", "text", "path"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    void readOnlyEditorCannotBeEditedAndLooksIt()
+    {
+        QFETCH(QString, kind);
+        Settings settings(true);
+        StringAspect textEdit(&settings);
+        textEdit.setDisplayStyle(StringAspect::TextEditDisplay);
+        textEdit.setDefaultValue("text");
+        BaseAspect *aspect = kind == "text" ? &textEdit : aspectOf(settings, kind);
+        const QVariant before = aspect->variantValue();
+        aspect->setReadOnly(true);
+
+        QWidget page;
+        Layouting::Column{*aspect}.attachTo(&page);
+        page.show();
+        QWidget *editor = nullptr;
+        for (QWidget *candidate : page.findChildren<QWidget *>()) {
+            if (qobject_cast<QCheckBox *>(candidate) || qobject_cast<QAbstractSpinBox *>(candidate)
+                || qobject_cast<QLineEdit *>(candidate) || qobject_cast<QTextEdit *>(candidate)) {
+                editor = candidate;
+                break;
+            }
+        }
+        QVERIFY(editor);
+
+        // What a person would try: typing, stepping, ticking.
+        const auto tryToEdit = [editor] {
+            if (qobject_cast<QCheckBox *>(editor)) {
+                QTest::mouseClick(editor, Qt::LeftButton);
+                return;
+            }
+            QWidget *target = editor;
+            if (auto textEdit = qobject_cast<QTextEdit *>(editor))
+                target = textEdit->viewport();
+            QTest::keyClick(editor, Qt::Key_Up);
+            QTest::keyClicks(editor, "12");
+            QTest::mouseDClick(target, Qt::LeftButton);
+            QTest::keyClick(editor, Qt::Key_Delete);
+        };
+        tryToEdit();
+        QCOMPARE(aspect->volatileVariantValue(), before);
+        QCOMPARE(aspect->variantValue(), before);
+
+        // A field that cannot take input is not drawn as one that can.
+        const QPalette natural = QApplication::palette(editor);
+        if (qobject_cast<QCheckBox *>(editor)) {
+            QVERIFY(!editor->isEnabled());
+        } else {
+            QCOMPARE(editor->palette().color(QPalette::Base), natural.color(QPalette::Window));
+            if (auto spinBox = qobject_cast<QAbstractSpinBox *>(editor))
+                QCOMPARE(spinBox->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        }
+
+        // Editable again, it looks and acts like any field.
+        aspect->setReadOnly(false);
+        if (!qobject_cast<QCheckBox *>(editor))
+            QCOMPARE(editor->palette().color(QPalette::Base), natural.color(QPalette::Base));
+        tryToEdit();
+        QVERIFY(aspect->variantValue() != before);
+    }
+
     void readOnlyAndHiddenStatesReachEveryWidget()
     {
         Settings settings;
@@ -801,6 +919,34 @@ private slots:
         QVERIFY(box->isEnabled());
         page->findChild<QCheckBox *>()->click();
         QVERIFY(!settings.count.isEnabled());
+        QVERIFY(!box->isEnabled());
+    }
+
+    void enablerFollowsQuietChangesAndStoredValues()
+    {
+        Core::ICore::settings()->setValue("Test.flag", false);
+        Settings settings;
+        settings.count.setEnabler(&settings.flag);
+        auto page = layOut({settings.count});
+        auto box = page->findChild<QSpinBox *>();
+        QVERIFY(box->isEnabled());
+
+        settings.readSettings();
+        QVERIFY(!box->isEnabled());
+        settings.flag.setValue(true, BaseAspect::BeQuiet);
+        QVERIFY(box->isEnabled());
+        // An edit that is taken back takes the enabled state back with it.
+        settings.flag.setVolatileValue(false);
+        QVERIFY(!box->isEnabled());
+        settings.cancel();
+        QVERIFY(box->isEnabled());
+        // Another enabler replaces the first.
+        BoolAspect other;
+        other.setValue(false);
+        settings.count.setEnabler(&other);
+        QVERIFY(!box->isEnabled());
+        settings.flag.setValue(false);
+        settings.flag.setValue(true);
         QVERIFY(!box->isEnabled());
     }
 

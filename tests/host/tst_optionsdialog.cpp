@@ -48,6 +48,22 @@ public:
         setDisplayCategory(QByteArray(category).startsWith("Test") ? "Testing" : "Other");
         setSettingsProvider([settings] { return settings; });
     }
+
+    using Core::IOptionsPage::setCategoryIconPath;
+    using Core::IOptionsPage::setSettingsProvider;
+};
+
+// A page with a widget of its own instead of settings.
+class WidgetPage final : public Core::IOptionsPage
+{
+public:
+    WidgetPage(const char *id, const std::function<Core::IOptionsPageWidget *()> &creator)
+    {
+        setId(id);
+        setCategory("Test.Category");
+        setDisplayName("Custom");
+        setWidgetCreator(creator);
+    }
 };
 
 QLineEdit *textField(OptionsDialog &dialog, Id pageId)
@@ -106,7 +122,7 @@ private slots:
         image.fill(Qt::red);
         const QString iconPath = dir.filePath("icon.png");
         QVERIFY(image.save(iconPath));
-        m_pages.at(0)->setCategoryIconPath(iconPath);
+        m_pages.at(0)->setCategoryIconPath(FilePath::fromString(iconPath));
 
         OptionsDialog dialog;
         QCOMPARE(dialog.categories(), (QList<Id>{"Other.Category", "Test.Category"}));
@@ -254,11 +270,7 @@ private slots:
     {
         int applied = 0;
         int cancelled = 0;
-        Core::IOptionsPage page;
-        page.setId("Test.9Custom");
-        page.setCategory("Test.Category");
-        page.setDisplayName("Custom");
-        page.setWidgetCreator([&] {
+        const WidgetPage page("Test.9Custom", [&] {
             auto widget = new Core::IOptionsPageWidget;
             widget->setOnApply([&] { ++applied; });
             widget->setOnCancel([&] { ++cancelled; });

@@ -50,6 +50,18 @@ public:
     QList<Project *> made;
 };
 
+// An options page that a project panel can link to.
+class GlobalPage final : public Core::IOptionsPage
+{
+public:
+    GlobalPage()
+    {
+        setId("Test.GlobalPage");
+        setCategory("Test.Category");
+        setDisplayName("Global");
+    }
+};
+
 } // namespace
 
 class tst_ProjectExplorer : public QObject
@@ -259,10 +271,7 @@ private slots:
 
     void globalSettingsLinkOpensThatOptionsPage()
     {
-        Core::IOptionsPage page;
-        page.setId("Test.GlobalPage");
-        page.setCategory("Test.Category");
-        page.setDisplayName("Global");
+        const GlobalPage page;
         auto widget = new ProjectSettingsWidget;
         widget->setUseGlobalSettingsCheckBoxVisible(true);
         widget->setGlobalSettingsId("Test.GlobalPage");

@@ -6,6 +6,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
+#include "settings/settingspageconstants.h"
 #include "support/keyring.h"
 
 #include <core/icore.h>
@@ -90,8 +91,8 @@ private slots:
 
         Core::Internal::OptionsDialog dialog;
         dialog.show();
-        dialog.selectPage("Tesselo.5ProviderSettingsPageId");
-        QWidget *page = dialog.pageWidget("Tesselo.5ProviderSettingsPageId");
+        dialog.selectPage(Tesselo::Settings::Constants::PROVIDER_SETTINGS_PAGE_ID);
+        QWidget *page = dialog.pageWidget(Tesselo::Settings::Constants::PROVIDER_SETTINGS_PAGE_ID);
         // The fields come in the order of their labels.
         const QStringList labels{
             "OpenRouter API Key:", "OpenAI Compatible API Key:", "Claude API Key:"};

@@ -6,6 +6,7 @@
 #include "settings/custompromptsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/providersettings.h"
+#include "settings/settingspageconstants.h"
 
 #include <core/icore.h>
 #include <core/ioptionspage.h>
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -25,11 +27,11 @@ using Core::Internal::OptionsDialog;
 
 namespace {
 
-const Utils::Id generalPage("Tesselo.1GeneralSettingsPageId");
-const Utils::Id completionPage("Tesselo.2CodeCompletionSettingsPageId");
-const Utils::Id chatPage("Tesselo.3ChatAssistantSettingsPageId");
-const Utils::Id promptPage("Tesselo.4CustomPromptSettingsPageId");
-const Utils::Id providerPage("Tesselo.5ProviderSettingsPageId");
+const Utils::Id generalPage(Constants::GENERAL_SETTINGS_PAGE_ID);
+const Utils::Id completionPage(Constants::CODE_COMPLETION_SETTINGS_PAGE_ID);
+const Utils::Id chatPage(Constants::CHAT_ASSISTANT_SETTINGS_PAGE_ID);
+const Utils::Id promptPage(Constants::CUSTOM_PROMPT_SETTINGS_PAGE_ID);
+const Utils::Id providerPage(Constants::PROVIDER_SETTINGS_PAGE_ID);
 
 template<typename Widget>
 Widget *findWidget(QWidget *page, const std::function<bool(Widget *)> &match)
@@ -91,17 +93,16 @@ private slots:
     void pagesAreListedUnderTesseloInOrder()
     {
         OptionsDialog dialog;
-        QVERIFY(dialog.categories().contains(Utils::Id("Tesselo.Category")));
+        QVERIFY(dialog.categories().contains(Utils::Id(Constants::SETTINGS_CATEGORY)));
         QCOMPARE(
-            dialog.pageIds("Tesselo.Category"),
+            dialog.pageIds(Constants::SETTINGS_CATEGORY),
             (QList<Utils::Id>{generalPage, completionPage, chatPage, promptPage, providerPage}));
-        // The dialog may take the category's name and icon from any of its pages.
-        for (const Utils::Id &id : dialog.pageIds("Tesselo.Category")) {
-            const Core::IOptionsPage *page = Core::IOptionsPage::optionsPage(id);
-            QVERIFY(page);
-            QCOMPARE(page->displayCategory(), QString("Tesselo"));
-            QCOMPARE(page->categoryIconPath(), QString(":/resources/images/tesselo-icon.png"));
-        }
+        // The category is listed with its name and icon.
+        auto categories = dialog.findChild<QListWidget *>("OptionsDialog.Categories");
+        QVERIFY(categories);
+        const QList<QListWidgetItem *> listed = categories->findItems("Tesselo", Qt::MatchExactly);
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(!listed.first()->icon().isNull());
 
         auto tabs = dialog.findChild<QTabWidget *>("OptionsDialog.Pages.Tesselo.Category");
         QVERIFY(tabs);
@@ -189,7 +190,7 @@ private slots:
         QTest::addColumn<Utils::Id>("page");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("changed");
-        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("appliesAtOnce");
 
         const struct
@@ -208,10 +209,11 @@ private slots:
             {"provider", providerPage, "Tesselo.openRouterApiKey", QString("sk-or-1"), true},
         };
         for (const auto &p : pages) {
-            QTest::addRow("%s, No", p.name)
-                << p.page << p.key << p.changed << false << p.appliesAtOnce;
-            QTest::addRow("%s, Yes", p.name)
-                << p.page << p.key << p.changed << true << p.appliesAtOnce;
+            // Return takes the default answer, which must be the harmless one.
+            for (const char *answer : {"No", "Yes", "Return"}) {
+                QTest::addRow("%s, %s", p.name, answer)
+                    << p.page << p.key << p.changed << QString(answer) << p.appliesAtOnce;
+            }
         }
     }
 
@@ -220,8 +222,9 @@ private slots:
         QFETCH(Utils::Id, page);
         QFETCH(QString, key);
         QFETCH(QVariant, changed);
-        QFETCH(bool, yes);
+        QFETCH(QString, answer);
         QFETCH(bool, appliesAtOnce);
+        const bool yes = answer == "Yes";
 
         Utils::BaseAspect *aspect = containerOf(page)->aspect(Utils::keyFromString(key));
         QVERIFY(aspect);
@@ -234,9 +237,25 @@ private slots:
         QPushButton *reset = button(dialog.pageWidget(page), "Reset Page to Defaults");
         QVERIFY(reset);
 
-        auto seen = answerMessageBox(yes ? QMessageBox::Yes : QMessageBox::No);
+        bool defaultIsNo = false;
+        bool closedByReturn = false;
+        auto seen = answer == "Return" ? whenModalOpens([&](QDialog *dialog) {
+            auto box = qobject_cast<QMessageBox *>(dialog);
+            defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+            // Where a person's Return goes: the focused button, else the box.
+            QWidget *focused = box->focusWidget();
+            QTest::keyClick(focused ? focused : box, Qt::Key_Return);
+            closedByReturn = !box->isVisible();
+            if (!closedByReturn)
+                box->reject();
+        })
+                                       : answerMessageBox(yes ? QMessageBox::Yes : QMessageBox::No);
         reset->click();
         QVERIFY(seen->found);
+        if (answer == "Return") {
+            QVERIFY(defaultIsNo);
+            QVERIFY(closedByReturn);
+        }
         QCOMPARE(seen->title, QString("Reset Settings"));
         QCOMPARE(seen->text,
                  QString("Are you sure you want to reset all settings to default values?"));
@@ -348,6 +367,79 @@ private slots:
             lineCount2->click();
         QVERIFY(!checkBox(page2, "Read Full File")->isChecked());
         QVERIFY(!lineCount2->isChecked());
+    }
+
+    void dependentFieldsAreEnabledOnlyWhileTheirSwitchAllowsThem_data()
+    {
+        QTest::addColumn<Utils::BoolAspect *>("toggle");
+        QTest::addColumn<Utils::BaseAspect *>("dependent");
+        QTest::addColumn<bool>("enabledWhileOn");
+
+        CodeCompletionSettings &cc = codeCompletionSettings();
+        ChatAssistantSettings &chat = chatAssistantSettings();
+        const struct
+        {
+            const char *name;
+            Utils::BoolAspect *toggle;
+            Utils::BaseAspect *dependent;
+            bool enabledWhileOn;
+        } rows[] = {
+            {"completion top p", &cc.ccUseTopP, &cc.ccTopP, true},
+            {"completion top k", &cc.ccUseTopK, &cc.ccTopK, true},
+            {"completion presence penalty", &cc.ccUsePresencePenalty, &cc.ccPresencePenalty, true},
+            {"completion frequency penalty",
+             &cc.fimUseFrequencyPenalty,
+             &cc.fimFrequencyPenalty,
+             true},
+            {"completion system prompt", &cc.ccUseSystemPrompt, &cc.ccSystemPrompt, true},
+            {"lines before cursor", &cc.ccReadFullFile, &cc.ccReadStringsBeforeCursor, false},
+            {"lines after cursor", &cc.ccReadFullFile, &cc.ccReadStringsAfterCursor, false},
+            {"changes cache size", &cc.ccUseProjectChangesCache, &cc.ccMaxChangesCacheSize, true},
+            {"chat top p", &chat.chatUseTopP, &chat.chatTopP, true},
+            {"chat top k", &chat.chatUseTopK, &chat.chatTopK, true},
+            {"chat presence penalty",
+             &chat.chatUsePresencePenalty,
+             &chat.chatPresencePenalty,
+             true},
+            {"chat frequency penalty",
+             &chat.chatUseFrequencyPenalty,
+             &chat.chatFrequencyPenalty,
+             true},
+            {"chat system prompt", &chat.useChatSystemPrompt, &chat.chatSystemPrompt, true},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.toggle << row.dependent << row.enabledWhileOn;
+    }
+
+    void dependentFieldsAreEnabledOnlyWhileTheirSwitchAllowsThem()
+    {
+        QFETCH(Utils::BoolAspect *, toggle);
+        QFETCH(Utils::BaseAspect *, dependent);
+        QFETCH(bool, enabledWhileOn);
+
+        QWidget page;
+        Layouting::Column{*toggle, *dependent}.attachTo(&page);
+        page.show();
+        auto box = page.findChild<QCheckBox *>();
+        QWidget *field = page.findChild<QAbstractSpinBox *>();
+        if (!field)
+            field = page.findChild<QTextEdit *>();
+        QVERIFY(box && field);
+
+        const auto expectEnabled = [&] {
+            return toggle->volatileValue() == enabledWhileOn;
+        };
+        QCOMPARE(field->isEnabled(), expectEnabled());
+        // Each edit of the switch, before Apply, and Cancel taking it back.
+        box->click();
+        QCOMPARE(dependent->isEnabled(), expectEnabled());
+        QCOMPARE(field->isEnabled(), expectEnabled());
+        box->click();
+        QCOMPARE(field->isEnabled(), expectEnabled());
+        box->click();
+        toggle->container()->cancel();
+        QCOMPARE(field->isEnabled(), expectEnabled());
+        QCOMPARE(toggle->volatileValue(), toggle->value());
     }
 
     void loggingSwitchActsBeforeApply()

@@ -390,6 +390,25 @@ private slots:
         Core::ICore::settings()->remove("Tesselo.ccReadFullFile");
     }
 
+    void fieldsOpenEnabledAsTheStoredSwitchesSay()
+    {
+        Utils::QtcSettings *file = Core::ICore::settings();
+        file->setValue("Tesselo.ccUseTopP", true);
+        file->setValue("Tesselo.ccReadFullFile", true);
+        file->setValue("Tesselo.useChatSystemPrompt", false);
+        CodeCompletionSettings completion;
+        ChatAssistantSettings chat;
+        QVERIFY(completion.ccTopP.isEnabled());
+        QVERIFY(!completion.ccTopK.isEnabled());
+        QVERIFY(!completion.ccReadStringsBeforeCursor.isEnabled());
+        QVERIFY(!completion.ccReadStringsAfterCursor.isEnabled());
+        QVERIFY(completion.ccSystemPrompt.isEnabled());
+        QVERIFY(!chat.chatSystemPrompt.isEnabled());
+        for (const char *key :
+             {"Tesselo.ccUseTopP", "Tesselo.ccReadFullFile", "Tesselo.useChatSystemPrompt"})
+            file->remove(key);
+    }
+
     void storedLoggingSwitchTurnsLoggerOn()
     {
         Core::ICore::settings()->setValue("Tesselo.enableLogging", true);

@@ -1,3 +1,5 @@
+#include "modaldriver.h"
+
 #include "settings/buttonaspect.h"
 #include "settings/settingsdialog.h"
 #include "settings/settingsutils.h"
@@ -183,6 +185,32 @@ private slots:
         QCOMPARE(volatileChanged.count(), 0);
         QCOMPARE(changed.count(), 0);
         QVERIFY(!container.isDirty());
+    }
+
+    void confirmedResetWalksEveryAspectButTheOnesKept()
+    {
+        struct WithCaption : Container
+        {
+            Utils::StringAspect caption{this};
+        } container;
+        container.setAutoApply(false);
+        container.caption.setValue("A caption shown as a value");
+        container.flag.setValue(false);
+        container.count.setValue(42);
+        container.ratio.setValue(0.9);
+        container.text.setValue("changed");
+
+        auto seen = answerMessageBox(QMessageBox::Yes);
+        QVERIFY(confirmAndResetToDefaults(container, {&container.caption}));
+        QVERIFY(seen->found);
+
+        for (Utils::BaseAspect *aspect : container) {
+            if (aspect != &container.caption)
+                QCOMPARE(aspect->volatileVariantValue(), aspect->defaultVariantValue());
+        }
+        QCOMPARE(container.caption.volatileValue(), QString("A caption shown as a value"));
+        // Shown, not yet in effect.
+        QCOMPARE(container.count(), 42);
     }
 };
 

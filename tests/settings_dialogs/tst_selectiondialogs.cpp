@@ -8,6 +8,7 @@
 #include "settings/buttonaspect.h"
 #include "settings/configurationmanager.h"
 #include "settings/generalsettings.h"
+#include "settings/settingspageconstants.h"
 #include "settings/trconstants.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
@@ -772,7 +773,7 @@ private slots:
                  dialog->cancelButton()->click();
              }});
 
-        const bool accepted = Core::showOptionsDialog("Tesselo.1GeneralSettingsPageId");
+        const bool accepted = Core::showOptionsDialog(Constants::GENERAL_SETTINGS_PAGE_ID);
         QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
         QCOMPARE(driver.unexpectedTitles, QStringList{});
         QVERIFY(!accepted);

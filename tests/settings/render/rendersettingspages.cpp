@@ -3,6 +3,7 @@
 
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
+#include "settings/settingspageconstants.h"
 
 #include <core/ioptionspage.h>
 #include <core/optionsdialog.h>
@@ -56,7 +57,7 @@ int main(int argc, char **argv)
     bool ok = true;
     int index = 0;
     for (Core::IOptionsPage *page : Core::IOptionsPage::allOptionsPages()) {
-        if (page->category() != Utils::Id("Tesselo.Category"))
+        if (page->category() != Utils::Id(Tesselo::Settings::Constants::SETTINGS_CATEGORY))
             continue;
         ++index;
         QWidget *widget = page->widget();
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
     // The whole options dialog, opened at the first Tesselo page.
     {
         Core::Internal::OptionsDialog dialog;
-        dialog.selectPage("Tesselo.1GeneralSettingsPageId");
+        dialog.selectPage(Tesselo::Settings::Constants::GENERAL_SETTINGS_PAGE_ID);
         dialog.resize(1000, 900);
         dialog.show();
         QApplication::processEvents();
