@@ -48,7 +48,8 @@ QStringList historyOf(const Utils::StringAspect &aspect)
 }
 
 // Stored at once: the options dialog's Cancel must not undo a choice made in a dialog. The
-// choice also counts as used before, as a value typed into the field does.
+// choice also counts as used before, as a value typed into the field does; the host's completer
+// keeps that list (newest first, without duplicates, bounded).
 void takeChoice(Utils::StringAspect &aspect, const QString &choice)
 {
     aspect.setValue(choice);
