@@ -200,15 +200,15 @@ void CodeCompletionSettings::setupConnections()
             this,
             &CodeCompletionSettings::resetSettingsToDefaults);
 
-    // The two ways of reading context exclude each other. The other box's value itself is
-    // cleared, not only what it shows, so the choice holds before Apply and after Cancel.
+    // The two ways of reading context exclude each other while the user edits. Only the other
+    // box's pending value is cleared, so Apply takes both and Cancel restores both as stored.
     connect(&ccReadFullFile, &Utils::BaseAspect::volatileValueChanged, this, [this] {
         if (ccReadFullFile.volatileValue())
-            readStringsBeforeCursorToggle.setValue(false);
+            readStringsBeforeCursorToggle.setVolatileValue(false);
     });
     connect(&readStringsBeforeCursorToggle, &Utils::BaseAspect::volatileValueChanged, this, [this] {
         if (readStringsBeforeCursorToggle.volatileValue())
-            ccReadFullFile.setValue(false);
+            ccReadFullFile.setVolatileValue(false);
     });
 }
 

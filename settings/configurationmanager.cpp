@@ -5,6 +5,7 @@
 #include "llmcore/tesselotr.h"
 #include "settings/buttonaspect.h"
 #include "settings/generalsettings.h"
+#include "settings/selectiondialogs.h"
 
 #include <QTimer>
 
@@ -49,8 +50,8 @@ void ConfigurationManager::selectProvider()
     auto &target = button == &m_generalSettings.ccSelectProvider ? m_generalSettings.ccProvider
                                                                  : m_generalSettings.caProvider;
     // Opened once the click has been fully handled, not from inside the button's signal.
-    QTimer::singleShot(0, this, [this, providers, &target] {
-        m_generalSettings.showSelectionDialog(
+    QTimer::singleShot(0, this, [providers, &target] {
+        Settings::showSelectionDialog(
             providers, target, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
     });
 }
@@ -74,18 +75,18 @@ void ConfigurationManager::selectModel()
         return;
 
     if (!provider->supportsModelListing()) {
-        s.showModelsNotSupportedDialog(target);
+        Settings::showModelsNotSupportedDialog(target);
         return;
     }
 
     const QStringList models = provider->getInstalledModels(url);
     if (models.isEmpty()) {
-        s.showModelsNotFoundDialog(target);
+        Settings::showModelsNotFoundDialog(target);
         return;
     }
 
-    QTimer::singleShot(0, this, [this, models, &target] {
-        m_generalSettings.showSelectionDialog(
+    QTimer::singleShot(0, this, [models, &target] {
+        Settings::showSelectionDialog(
             models, target, Tr::tr("Select LLM Model"), Tr::tr("Models:"));
     });
 }
@@ -101,8 +102,8 @@ void ConfigurationManager::selectTemplate()
                                                    : m_templateManager.chatTemplatesNames();
     auto &target = isCodeCompletion ? m_generalSettings.ccTemplate : m_generalSettings.caTemplate;
 
-    QTimer::singleShot(0, this, [this, templates, &target] {
-        m_generalSettings.showSelectionDialog(
+    QTimer::singleShot(0, this, [templates, &target] {
+        Settings::showSelectionDialog(
             templates, target, Tr::tr("Select Template"), Tr::tr("Templates:"));
     });
 }
@@ -125,7 +126,7 @@ void ConfigurationManager::selectUrl()
         = button == &m_generalSettings.ccSetUrl ? m_generalSettings.ccUrl : m_generalSettings.caUrl;
 
     QTimer::singleShot(
-        0, this, [this, urls, &target] { m_generalSettings.showUrlSelectionDialog(target, urls); });
+        0, this, [urls, &target] { Settings::showUrlSelectionDialog(target, urls); });
 }
 
 } // namespace Tesselo

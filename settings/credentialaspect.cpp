@@ -5,16 +5,44 @@
 
 #include <utils/qtcsettings.h>
 
+#include <QLineEdit>
+
 namespace Tesselo::Settings {
 
 CredentialAspect::CredentialAspect(Utils::AspectContainer *container)
     : Utils::StringAspect(container)
 {
     setDisplayStyle(PasswordLineEditDisplay);
+    // A change made in code is saved at once; one being typed waits for its edit to finish, so
+    // that a key is written once, not once for every keystroke.
     connect(this, &Utils::BaseAspect::changed, this, [this] {
-        if (!settingsKey().isEmpty())
-            CredentialStore::instance().setValue(storeKey(), value());
+        if (!m_typing)
+            store();
     });
+}
+
+void CredentialAspect::addToLayoutImpl(Layouting::Layout &parent)
+{
+    const QList<QWidget *> before = subWidgets();
+    Utils::StringAspect::addToLayoutImpl(parent);
+    for (QWidget *widget : subWidgets()) {
+        auto edit = qobject_cast<QLineEdit *>(widget);
+        if (!edit || before.contains(widget))
+            continue;
+        // Comes before the text change it belongs to.
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_typing = true; });
+        connect(edit, &QLineEdit::editingFinished, this, [this] { store(); });
+    }
+}
+
+void CredentialAspect::store() const
+{
+    m_typing = false;
+    if (settingsKey().isEmpty())
+        return;
+    CredentialStore &credentials = CredentialStore::instance();
+    if (value() != credentials.value(storeKey()))
+        credentials.setValue(storeKey(), value());
 }
 
 QString CredentialAspect::storeKey() const
@@ -77,7 +105,16 @@ void CredentialAspect::readSettings()
     }
 }
 
-void CredentialAspect::writeSettings() const {}
+void CredentialAspect::writeSettings() const
+{
+    store();
+}
+
+void CredentialAspect::cancel()
+{
+    Utils::StringAspect::cancel();
+    store();
+}
 
 void CredentialAspect::fromMap(const Utils::Store &) {}
 

@@ -70,11 +70,14 @@ void CredentialStore::ensureLoaded()
     // here is logged, or it would be dropped for a user who has logging on.
     generalSettings();
     const auto results = readFromStore(secretKeys(), defaultTimeoutMs);
+    bool failed = false;
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         // A write made while the read was running is newer than what the read found.
         if (it->status == Status::Found && !m_values.contains(it.key()))
             m_values.insert(it.key(), it->value);
+        failed = failed || it->status == Status::Failed;
     }
+    setAvailable(!failed);
     m_loading = false;
     m_loaded = true;
     emit loaded();
@@ -178,6 +181,9 @@ void CredentialStore::startWrite(const QString &key, const QString &value)
         logFailure(QStringLiteral("Credential store not written for \"%1\": no application "
                                   "event loop")
                        .arg(key));
+        setAvailable(false);
+        if (!value.isEmpty())
+            reportLostKey();
         emit writeFinished(key, false);
         return;
     }
@@ -204,6 +210,9 @@ void CredentialStore::startWrite(const QString &key, const QString &value)
                                 key,
                                 describe(done)));
         }
+        setAvailable(ok);
+        if (!ok && !removing)
+            reportLostKey();
         m_writing.remove(key);
         if (m_queued.contains(key)) {
             const QString next = m_queued.take(key);
@@ -212,6 +221,25 @@ void CredentialStore::startWrite(const QString &key, const QString &value)
         emit writeFinished(key, ok);
     });
     job->start();
+}
+
+void CredentialStore::setAvailable(bool available)
+{
+    if (m_available == available)
+        return;
+    m_available = available;
+    emit availabilityChanged(available);
+}
+
+void CredentialStore::reportLostKey()
+{
+    // Once per process: the user needs to hear it, not once for every key or keystroke.
+    if (m_lostKeyReported)
+        return;
+    m_lostKeyReported = true;
+    Logger::instance().reportError(QStringLiteral("the desktop's credential store is not "
+                                                  "available: keys are kept until Tesselo Host "
+                                                  "exits"));
 }
 
 bool CredentialStore::setValueAndWait(const QString &key, const QString &value)
@@ -238,6 +266,10 @@ bool CredentialStore::setValueAndWait(const QString &key, const QString &value)
                                   "\"%2\"")
                        .arg(defaultTimeoutMs)
                        .arg(key));
+        // A store that does not answer keeps nothing either; a late answer says otherwise.
+        setAvailable(false);
+        if (!value.isEmpty())
+            reportLostKey();
     }
     return success;
 }

@@ -51,6 +51,10 @@ public:
     // Waits (bounded) until every write started so far has been answered.
     bool waitForPendingWrites();
 
+    // False once the store has failed to read or keep a key, true again once it has answered.
+    // While it is false, keys entered are kept in memory only, until the process exits.
+    bool isAvailable() const { return m_available; }
+
     // Reads straight from the store, bypassing what this object remembers.
     static QHash<QString, ReadResult> readFromStore(const QStringList &keys, int timeoutMs);
 
@@ -59,16 +63,21 @@ public:
 signals:
     void loaded();
     void writeFinished(const QString &key, bool success);
+    void availabilityChanged(bool available);
 
 private:
     CredentialStore();
 
     void ensureLoaded();
     void startWrite(const QString &key, const QString &value);
+    void setAvailable(bool available);
+    void reportLostKey();
 
     QHash<QString, QString> m_values;
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_available = true;
+    bool m_lostKeyReported = false;
 
     // Writes in flight per key, and the value to write once the running write has finished.
     QSet<QString> m_writing;

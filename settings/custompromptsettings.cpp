@@ -9,12 +9,13 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLayout>
 #include <QMessageBox>
-#include <QSizePolicy>
+#include <QTextEdit>
 #include <QTextStream>
-#include <QWidget>
 
 namespace Tesselo::Settings {
 
@@ -92,17 +93,21 @@ CustomPromptSettings::CustomPromptSettings()
 
     setLayouter([this] {
         using namespace Layouting;
-        // The buttons and the help keep their natural width; the editor takes the rest.
-        QWidget *side = Column{saveCustomTemplateButton,
-                               loadCustomTemplateButton,
-                               customJsonLegend,
-                               Stretch(1)}
-                            .emerge();
-        side->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        // The editor takes the width and the height; the buttons beside it and the help below
+        // keep their natural size.
+        Row editorRow{customJsonTemplate,
+                      Column{saveCustomTemplateButton, loadCustomTemplateButton, Stretch(1)}};
+        // JSON reads as code: fixed pitch, and lines are never broken, least of all inside a
+        // placeholder; a long line scrolls instead.
+        if (auto editor = qobject_cast<QTextEdit *>(editorRow.layout()->itemAt(0)->widget())) {
+            editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            editor->setLineWrapMode(QTextEdit::NoWrap);
+        }
         return Column{
             Group{title(Tr::tr("Custom prompt for FIM model")),
                   Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
-                         Row{customJsonTemplate, side}}},
+                         editorRow,
+                         customJsonLegend}},
         };
     });
 }

@@ -38,16 +38,6 @@ public:
     Utils::StringAspect caUrl{this};
     ButtonAspect caSetUrl{this};
 
-    // The selection dialogs behind the "Select..." buttons. Each one that changes an aspect sets
-    // its value and writes these settings at once, independent of the page's Apply.
-    void showSelectionDialog(const QStringList &data,
-                             Utils::StringAspect &aspect,
-                             const QString &title = {},
-                             const QString &text = {});
-    void showModelsNotFoundDialog(Utils::StringAspect &aspect);
-    void showModelsNotSupportedDialog(Utils::StringAspect &aspect);
-    void showUrlSelectionDialog(Utils::StringAspect &aspect, const QStringList &predefinedUrls);
-
     void setupConnections();
     void resetPageToDefaults();
 };

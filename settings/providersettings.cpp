@@ -7,6 +7,9 @@
 #include "trconstants.h"
 
 #include <core/ioptionspage.h>
+#include <utils/theme.h>
+
+#include <QLabel>
 
 namespace Tesselo::Settings {
 
@@ -44,8 +47,25 @@ ProviderSettings::ProviderSettings()
 
     setLayouter([this] {
         using namespace Layouting;
+        // Shown while the keys cannot be kept beyond this session, where the user enters them.
+        auto storeWarning = new QLabel(
+            Tr::tr("The desktop's credential store is not available: keys entered here are kept "
+                   "only until Tesselo Host exits."));
+        storeWarning->setWordWrap(true);
+        QPalette palette = storeWarning->palette();
+        palette.setColor(QPalette::WindowText, Utils::creatorColor(Utils::Theme::TextColorError));
+        storeWarning->setPalette(palette);
+        CredentialStore &credentials = CredentialStore::instance();
+        // Hidden before it has a parent; showing it now would open it as a window of its own.
+        if (credentials.isAvailable())
+            storeWarning->hide();
+        connect(&credentials,
+                &CredentialStore::availabilityChanged,
+                storeWarning,
+                [storeWarning](bool available) { storeWarning->setVisible(!available); });
         return Column{
             Row{Stretch(1), resetToDefaults},
+            storeWarning,
             Space(8),
             Group{title(Tr::tr("OpenRouter Settings")), Column{openRouterApiKey}},
             Space(8),

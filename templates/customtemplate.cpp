@@ -11,8 +11,19 @@ namespace Tesselo::Templates {
 
 namespace {
 
-const QString prefixPlaceholder = QStringLiteral("{{TESSELO_PREFIX}}");
-const QString suffixPlaceholder = QStringLiteral("{{TESSELO_SUFFIX}}");
+// The placeholders and what each one stands for. The instructions are the context's system
+// text, empty when there is none.
+struct Placeholder
+{
+    QString text;
+    const QString LLMCore::ContextData::*value;
+};
+
+const Placeholder placeholders[] = {
+    {QStringLiteral("{{TESSELO_INSTRUCTIONS}}"), &LLMCore::ContextData::systemPrompt},
+    {QStringLiteral("{{TESSELO_PREFIX}}"), &LLMCore::ContextData::prefix},
+    {QStringLiteral("{{TESSELO_SUFFIX}}"), &LLMCore::ContextData::suffix},
+};
 
 // One left-to-right pass over the template's own text: code inserted for one placeholder is
 // never searched again, so a placeholder that the user's code happens to contain stays literal.
@@ -21,15 +32,20 @@ QString substituteInText(const QString &text, const LLMCore::ContextData &contex
     QString result;
     qsizetype from = 0;
     while (true) {
-        const qsizetype prefixAt = text.indexOf(prefixPlaceholder, from);
-        const qsizetype suffixAt = text.indexOf(suffixPlaceholder, from);
-        if (prefixAt < 0 && suffixAt < 0)
+        const Placeholder *first = nullptr;
+        qsizetype firstAt = -1;
+        for (const Placeholder &placeholder : placeholders) {
+            const qsizetype at = text.indexOf(placeholder.text, from);
+            if (at >= 0 && (firstAt < 0 || at < firstAt)) {
+                first = &placeholder;
+                firstAt = at;
+            }
+        }
+        if (!first)
             break;
-        const bool prefixFirst = suffixAt < 0 || (prefixAt >= 0 && prefixAt < suffixAt);
-        const qsizetype at = prefixFirst ? prefixAt : suffixAt;
-        result += QStringView(text).mid(from, at - from);
-        result += prefixFirst ? context.prefix : context.suffix;
-        from = at + (prefixFirst ? prefixPlaceholder.size() : suffixPlaceholder.size());
+        result += QStringView(text).mid(from, firstAt - from);
+        result += context.*(first->value);
+        from = firstAt + first->text.size();
     }
     if (from == 0)
         return text;

@@ -5,7 +5,8 @@
 namespace Tesselo::Templates {
 
 // The user's own request template: a JSON object from the custom prompt settings whose string
-// values may hold the prefix and suffix placeholders. Its members are written over the body.
+// values may hold the instructions, prefix and suffix placeholders. Its members are written over
+// the body.
 class CustomTemplate : public LLMCore::PromptTemplate
 {
 public:

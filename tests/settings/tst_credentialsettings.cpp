@@ -15,6 +15,7 @@
 #include <utils/qtcsettings.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,6 +122,65 @@ private slots:
         // Nothing of it reaches the settings file, whatever writes the container.
         providerSettings().writeSettings();
         QVERIFY(!settingsFileContents().contains(typed.toUtf8()));
+    }
+
+    void typedKeyIsWrittenOncePerEdit_data()
+    {
+        QTest::addColumn<QString>("finish");
+        QTest::newRow("leaving the field") << "leave";
+        QTest::newRow("Return, which also takes OK") << "Return";
+        QTest::newRow("Apply, then Cancel") << "Apply";
+        QTest::newRow("OK") << "OK";
+        QTest::newRow("Cancel") << "Cancel";
+    }
+
+    void typedKeyIsWrittenOncePerEdit()
+    {
+        QFETCH(QString, finish);
+        const QString key = "Tesselo.openAiCompatApiKey";
+        const QString typed = "sk-22-characters-" + finish.left(5).leftJustified(5, 'x');
+        QCOMPARE(typed.size(), 22);
+
+        Core::Internal::OptionsDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.selectPage("Tesselo.5ProviderSettingsPageId");
+        QWidget *page = dialog.pageWidget("Tesselo.5ProviderSettingsPageId");
+        // A working store: the page has no warning to show.
+        for (QLabel *label : page->findChildren<QLabel *>())
+            QVERIFY(!label->text().contains("credential store") || !label->isVisibleTo(page));
+        QLineEdit *field = page->findChildren<QLineEdit *>().value(1);
+        QVERIFY(field);
+
+        QSignalSpy writes(&CredentialStore::instance(), &CredentialStore::writeFinished);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(writes.count(), 0);
+        if (finish == "leave") {
+            page->findChildren<QLineEdit *>().value(2)->setFocus();
+            QVERIFY(!field->hasFocus());
+            QVERIFY(CredentialStore::instance().waitForPendingWrites());
+            QCOMPARE(writes.count(), 1);
+            dialog.cancelButton()->click();
+        } else if (finish == "Return") {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (finish == "Apply") {
+            // Apply ends the edit; Cancel afterwards has nothing left to write.
+            dialog.applyButton()->click();
+            dialog.cancelButton()->click();
+        } else if (finish == "OK") {
+            dialog.okButton()->click();
+        } else {
+            dialog.cancelButton()->click();
+        }
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(writes.at(0).at(0).toString(), key);
+        QVERIFY(writes.at(0).at(1).toBool());
+        QCOMPARE(TestSupport::storedCredential(key).value, typed);
     }
 
     void pageKeysAreStoredOnApplyOnly_data()

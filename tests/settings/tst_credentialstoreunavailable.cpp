@@ -5,12 +5,33 @@
 
 #include <core/icore.h>
 #include <core/messagemanager.h>
+#include <core/optionsdialog.h>
 #include <utils/qtcsettings.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 using namespace Tesselo::Settings;
+
+namespace {
+
+const QString lostKeyLine = "[Tesselo] the desktop's credential store is not available: keys are "
+                            "kept until Tesselo Host exits";
+
+QLabel *storeWarning(QWidget *page)
+{
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->text().startsWith("The desktop's credential store is not available"))
+            return label;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 // Run with a session bus address that leads nowhere: the credential store cannot be reached.
 class tst_CredentialStoreUnavailable : public QObject
@@ -24,6 +45,9 @@ private slots:
         QVERIFY(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains("nonexistent"));
         // Logging switched on by the user, as the general settings store it.
         Core::ICore::settings()->setValue("Tesselo.enableLogging", true);
+        // Everything General Messages is given during the whole run.
+        m_messages = std::make_unique<QSignalSpy>(Core::MessageManager::instance(),
+                                                  &Core::MessageManager::messagesWritten);
     }
 
     void keysReadEmptyAndTheFailureIsLogged()
@@ -71,6 +95,41 @@ private slots:
         QVERIFY(lines.join('\n').contains("could not store \"Tesselo.openRouterApiKey\""));
         QVERIFY(!lines.join('\n').contains("sk-or-typed"));
     }
+
+    void theUserIsToldOnceAndThePageWarnsWhileKeysCannotBeKept()
+    {
+        Core::Internal::OptionsDialog dialog;
+        dialog.show();
+        dialog.selectPage("Tesselo.5ProviderSettingsPageId");
+        QWidget *page = dialog.pageWidget("Tesselo.5ProviderSettingsPageId");
+        QLabel *warning = storeWarning(page);
+        QVERIFY(warning);
+        QVERIFY(warning->isVisibleTo(page));
+        QVERIFY(!CredentialStore::instance().isAvailable());
+
+        // Yet another key that cannot be kept: typed, then Return.
+        QLineEdit *field = page->findChildren<QLineEdit *>().value(2);
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, "sk-ant-typed-on-the-page");
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(CredentialStore::instance().waitForPendingWrites());
+        QCOMPARE(providerSettings().claudeApiKey(), QString("sk-ant-typed-on-the-page"));
+        QVERIFY(warning->isVisibleTo(page));
+        dialog.reject();
+
+        // Every store in this run failed, yet the user was told once, in a flashing line; the
+        // failures themselves went to the log silently.
+        QStringList flashing;
+        for (const QList<QVariant> &call : std::as_const(*m_messages)) {
+            if (call.at(1).toBool())
+                flashing << call.at(0).toStringList();
+        }
+        QCOMPARE(flashing, QStringList{lostKeyLine});
+    }
+
+private:
+    std::unique_ptr<QSignalSpy> m_messages;
 };
 
 QTEST_MAIN(tst_CredentialStoreUnavailable)

@@ -2,10 +2,14 @@
 
 #include "settings/custompromptsettings.h"
 
+#include <core/optionsdialog.h>
+
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace Tesselo::Settings;
@@ -224,6 +228,30 @@ private slots:
         QCOMPARE(settings.customJsonTemplate(), QString("{}"));
         settings.apply();
         QCOMPARE(settings.customJsonTemplate(), settings.customJsonTemplate.defaultValue());
+    }
+
+    void editorReadsAsCodeAndHasTheWidthOfThePage()
+    {
+        Core::Internal::OptionsDialog dialog;
+        dialog.show();
+        dialog.selectPage("Tesselo.4CustomPromptSettingsPageId");
+        QWidget *page = dialog.pageWidget("Tesselo.4CustomPromptSettingsPageId");
+        QVERIFY(page);
+        auto *editor = page->findChild<QTextEdit *>();
+        QVERIFY(editor);
+
+        QVERIFY(QFontInfo(editor->font()).fixedPitch());
+        // A placeholder is never broken across lines.
+        QCOMPARE(editor->lineWrapMode(), QTextEdit::NoWrap);
+        // Nothing beside the editor squeezes it, and the help text is below it.
+        QVERIFY2(
+            editor->width() > page->width() / 2,
+            qPrintable(QString("editor %1 of page %2").arg(editor->width()).arg(page->width())));
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (label->text().startsWith("Prompt components:"))
+                QVERIFY(label->mapTo(page, QPoint()).y()
+                        >= editor->mapTo(page, QPoint()).y() + editor->height());
+        }
     }
 
 private:

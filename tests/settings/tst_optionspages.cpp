@@ -318,13 +318,9 @@ private slots:
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(it.key()->volatileVariantValue(), it.key()->defaultVariantValue());
 
-        // Read Full File is the one exception: the line-count box coming back on clears it.
         dialog.cancelButton()->click();
-        for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            if (it.key() == &codeCompletionSettings().ccReadFullFile)
-                continue;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(it.key()->variantValue(), it.value());
-        }
         if (page == generalPage)
             Tesselo::Logger::instance().setLoggingEnabled(false);
     }
@@ -344,19 +340,35 @@ private slots:
         // Checking "Read Full File" clears the other box at once, before Apply.
         fullFile->click();
         QVERIFY(!lineCount->isChecked());
-        QVERIFY(!settings.readStringsBeforeCursorToggle());
+        QVERIFY(!settings.readStringsBeforeCursorToggle.volatileValue());
         QVERIFY(settings.ccReadFullFile.volatileValue());
         QVERIFY(!settings.ccReadFullFile());
 
         dialog.applyButton()->click();
         QVERIFY(settings.ccReadFullFile());
+        QVERIFY(!settings.readStringsBeforeCursorToggle());
 
-        // Checking the line count turns the full file off for good, even through Cancel.
+        // Checking the line count clears the full file on the page; Cancel brings back both
+        // boxes as stored, not a state the user never chose.
         lineCount->click();
         QVERIFY(!fullFile->isChecked());
-        QVERIFY(!settings.ccReadFullFile());
+        QVERIFY(!settings.ccReadFullFile.volatileValue());
         dialog.cancelButton()->click();
+        QVERIFY(settings.ccReadFullFile());
+        QVERIFY(!settings.readStringsBeforeCursorToggle());
+        {
+            OptionsDialog reopened;
+            reopened.show();
+            QVERIFY(checkBox(reopened.pageWidget(completionPage), "Read Full File")->isChecked());
+            QVERIFY(!checkBox(reopened.pageWidget(completionPage), "Read Strings Before Cursor:")
+                         ->isChecked());
+        }
+
+        // Applied, the line count holds and the full file is off.
+        settings.readStringsBeforeCursorToggle.setVolatileValue(true);
+        settings.apply();
         QVERIFY(!settings.ccReadFullFile());
+        QVERIFY(settings.readStringsBeforeCursorToggle());
 
         // Unchecking changes nothing else: both may be off.
         OptionsDialog again;

@@ -8,6 +8,7 @@
 #include "settings/buttonaspect.h"
 #include "settings/configurationmanager.h"
 #include "settings/generalsettings.h"
+#include "settings/selectiondialogs.h"
 #include "settings/settingspageconstants.h"
 #include "settings/trconstants.h"
 #include "support/testmodelserver.h"
@@ -239,6 +240,13 @@ void setHistory(const QString &historyKey, const QStringList &entries)
                                       entries);
 }
 
+QStringList history(const QString &historyKey)
+{
+    return Core::ICore::settings()
+        ->value(Utils::keyFromString("CompleterHistory/" + historyKey))
+        .toStringList();
+}
+
 ButtonAspect &buttonFor(const QString &name)
 {
     auto &s = generalSettings();
@@ -451,6 +459,8 @@ private slots:
         QCOMPARE(offer.items, (QStringList{"zeta:1b", "alpha:7b", "mid:3b"}));
         QCOMPARE(aspectFor(target).value(), QString("mid:3b"));
         QCOMPARE(storedValue(aspectFor(target)), QString("mid:3b"));
+        // A model picked from the list is one used before, like one typed into the field.
+        QCOMPARE(history("Tesselo." + target + "History"), QStringList{"mid:3b"});
     }
 
     void connectionErrorLeadsOn_data()
@@ -538,7 +548,7 @@ private slots:
         QStringList labels;
         QStringList buttons;
         DialogDriver driver({pressButton(labels, buttons, "Close")});
-        generalSettings().showModelsNotFoundDialog(generalSettings().ccUrl);
+        showModelsNotFoundDialog(generalSettings().ccUrl);
         QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
         QCOMPARE(driver.unexpectedTitles, QStringList{});
         QCOMPARE(driver.seenTitles, QStringList{"Connection Error"});
@@ -627,6 +637,8 @@ private slots:
             QVERIFY(keptOpen);
         QCOMPARE(aspectFor(target).value(), stored);
         QCOMPARE(storedValue(aspectFor(target)), stored);
+        // The model entered is now one used before.
+        QCOMPARE(history(historyKey).value(0), blank ? QString("used-a") : stored);
     }
 
     void urlSelection_data()
@@ -690,6 +702,53 @@ private slots:
             QVERIFY(keptOpen);
         QCOMPARE(aspectFor(target).value(), stored);
         QCOMPARE(storedValue(aspectFor(target)), stored);
+        QCOMPARE(history(historyKey).value(0), blank ? QString("http://my-host:1") : stored);
+    }
+
+    void returnInAnEntryDialogTakesTheTypedValue_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("historyKey");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("model") << "caSelectModel"
+                               << "caModel"
+                               << "Tesselo.caModelHistory"
+                               << "Model Selection";
+        QTest::newRow("url") << "ccSetUrl"
+                             << "ccUrl"
+                             << "Tesselo.ccUrlHistory"
+                             << "URL Selection";
+    }
+
+    void returnInAnEntryDialogTakesTheTypedValue()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, historyKey);
+        QFETCH(QString, title);
+
+        // A provider that cannot list models goes straight to manual entry.
+        aspectFor("caProvider").setVolatileValue("OpenAI Compatible");
+        const QString typed = "typed-then-return";
+        QStringList buttons;
+        bool closedByReturn = false;
+        clickAndPlay(button, {[&](QWidget *dialog) {
+                         buttons = buttonTexts(dialog);
+                         auto *comboBox = dialog->findChild<QComboBox *>();
+                         QVERIFY(comboBox && comboBox->lineEdit());
+                         comboBox->lineEdit()->setText(typed);
+                         QTest::keyClick(comboBox, Qt::Key_Return);
+                         closedByReturn = !dialog->isVisible();
+                     }});
+
+        QCOMPARE(seenTitles, QStringList{title});
+        QVERIFY(closedByReturn);
+        // OK became the default without moving: the buttons keep their order.
+        QCOMPARE(buttons, (QStringList{"Cancel", "OK"}));
+        QCOMPARE(aspectFor(target).value(), typed);
+        QCOMPARE(storedValue(aspectFor(target)), typed);
+        QCOMPARE(history(historyKey).value(0), typed);
     }
 
     void choiceSurvivesCancellingTheOptionsDialog()
@@ -799,7 +858,7 @@ private slots:
         ConfigurationManager::instance().selectProvider();
         ConfigurationManager::instance().selectUrl();
         // Nothing to pick from: no dialog.
-        generalSettings().showSelectionDialog({}, generalSettings().ccModel, "t", "x");
+        showSelectionDialog({}, generalSettings().ccModel, "t", "x");
         QTest::qWait(100);
         QCOMPARE(driver.seenTitles, QStringList{});
     }

@@ -429,14 +429,14 @@ private slots:
             << "{{TESSELO_PREFIX}} %1" << body << with({{"prompt", "{{TESSELO_PREFIX}} %1"}});
         QTest::newRow("scalars copied, other placeholders kept, case matters")
             << R"({"n": 3.5, "t": true, "f": false, "z": null,
-                   "s": "{{TESSELO_INSTRUCTIONS}}{{tesselo_prefix}}{{TESSELO_PREFIX}}"})"
+                   "s": "{{TESSELO_OTHER}}{{tesselo_prefix}}{{TESSELO_PREFIX}}"})"
             << "P"
             << "S" << body
             << with({{"n", 3.5},
                      {"t", true},
                      {"f", false},
                      {"z", QJsonValue::Null},
-                     {"s", "{{TESSELO_INSTRUCTIONS}}{{tesselo_prefix}}P"}});
+                     {"s", "{{TESSELO_OTHER}}{{tesselo_prefix}}P"}});
         QTest::newRow("top-level members replace whole, unnamed ones kept")
             << R"({"options": {"top_k": 40}, "stream": true})"
             << "P"
@@ -462,6 +462,44 @@ private slots:
         QCOMPARE(request, expected);
     }
 
+    void customTemplateFillsInstructionsWithTheSystemText_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("prompt");
+
+        QTest::newRow("with system text") << "Complete C++."
+                                          << "int a"
+                                          << "}"
+                                          << "Complete C++.|int a|}|Complete C++.";
+        QTest::newRow("without system text: nothing") << ""
+                                                      << "int a"
+                                                      << "}"
+                                                      << "|int a|}|";
+        QTest::newRow("placeholders inside the inserted texts stay literal")
+            << "{{TESSELO_PREFIX}}"
+            << "{{TESSELO_INSTRUCTIONS}}{{TESSELO_SUFFIX}}"
+            << "{{TESSELO_INSTRUCTIONS}}"
+            << "{{TESSELO_PREFIX}}|{{TESSELO_INSTRUCTIONS}}{{TESSELO_SUFFIX}}|"
+               "{{TESSELO_INSTRUCTIONS}}|{{TESSELO_PREFIX}}";
+    }
+
+    void customTemplateFillsInstructionsWithTheSystemText()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        QFETCH(QString, prompt);
+
+        Tesselo::Settings::customPromptSettings().customJsonTemplate.setValue(
+            R"({"prompt": "{{TESSELO_INSTRUCTIONS}}|{{TESSELO_PREFIX}}|{{TESSELO_SUFFIX}}|)"
+            R"({{TESSELO_INSTRUCTIONS}}"})");
+        QJsonObject request;
+        templateNamed("Custom FIM Template")->prepareRequest(request, {prefix, suffix, system});
+        QCOMPARE(request, (QJsonObject{{"prompt", prompt}}));
+    }
+
     void defaultCustomTemplateWritesItsPromptAndOptions()
     {
         auto &setting = Tesselo::Settings::customPromptSettings().customJsonTemplate;
@@ -470,8 +508,9 @@ private slots:
         QJsonObject request{{"model", "m"}, {"stream", false}, {"system", ""}};
         templateNamed("Custom FIM Template")->prepareRequest(request, {"int a", "}", ""});
 
+        // No placeholder reaches the model: without system text the instructions are empty.
         QCOMPARE(request.value("prompt").toString(),
-                 QString("{{TESSELO_INSTRUCTIONS}}<fim_prefix>int a<fim_suffix>}<fim_middle>"));
+                 QString("<fim_prefix>int a<fim_suffix>}<fim_middle>"));
         QCOMPARE(request.value("stream"), QJsonValue(true));
         QCOMPARE(request.value("model"), QJsonValue("m"));
         QCOMPARE(request.value("system"), QJsonValue(""));

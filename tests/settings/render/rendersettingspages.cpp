@@ -1,5 +1,6 @@
-// Renders every Tesselo option page and the project panel to PNG files, so the pages can be
-// looked at without a desktop: tesselo-render-settings <output folder>.
+// Renders every Tesselo option page, inside the options dialog at the size it opens with, and the
+// project panel to PNG files, so the pages can be looked at without a desktop:
+// tesselo-render-settings <output folder>.
 
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
@@ -23,6 +24,13 @@
 
 namespace {
 
+bool grabTo(QWidget *widget, const QString &path)
+{
+    const bool ok = widget->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
 bool save(QWidget *widget, const QString &path)
 {
     widget->ensurePolished();
@@ -30,9 +38,7 @@ bool save(QWidget *widget, const QString &path)
     widget->resize(qMax(widget->width(), 900), widget->sizeHint().height());
     widget->show();
     QApplication::processEvents();
-    const bool ok = widget->grab().save(path);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
+    return grabTo(widget, path);
 }
 
 } // namespace
@@ -56,6 +62,7 @@ int main(int argc, char **argv)
 
     bool ok = true;
     int index = 0;
+<<<<<<< HEAD
     for (Core::IOptionsPage *page : Core::IOptionsPage::allOptionsPages()) {
         if (page->category() != Utils::Id(Tesselo::Settings::Constants::SETTINGS_CATEGORY))
             continue;
@@ -71,9 +78,32 @@ int main(int argc, char **argv)
         Core::Internal::OptionsDialog dialog;
         dialog.selectPage(Tesselo::Settings::Constants::GENERAL_SETTINGS_PAGE_ID);
         dialog.resize(1000, 900);
+=======
+    // Each page as a user first sees it: in the options dialog, at the size it opens with.
+    {
+        Core::Internal::OptionsDialog dialog;
+>>>>>>> wt-settingsb
         dialog.show();
-        QApplication::processEvents();
-        ok = dialog.grab().save(out.filePath(QStringLiteral("OptionsDialog.png"))) && ok;
+        for (const Utils::Id &id : dialog.pageIds("Tesselo.Category")) {
+            ++index;
+            dialog.selectPage(id);
+            QApplication::processEvents();
+            const QString name = id.toString().remove(QStringLiteral("Tesselo."));
+            ok = grabTo(&dialog, out.filePath(name + QStringLiteral(".png"))) && ok;
+            // A page taller than the dialog is also rendered whole, at the width it is shown.
+            QWidget *page = dialog.pageWidget(id);
+            auto *scroll = page ? qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget())
+                                : nullptr;
+            if (scroll && page->height() > scroll->viewport()->height()) {
+                const int width = scroll->viewport()->width();
+                scroll->takeWidget();
+                page->resize(width,
+                             page->heightForWidth(width) > 0 ? page->heightForWidth(width)
+                                                             : page->sizeHint().height());
+                ok = grabTo(page, out.filePath(name + QStringLiteral("-whole.png"))) && ok;
+                scroll->setWidget(page);
+            }
+        }
         dialog.reject();
     }
 

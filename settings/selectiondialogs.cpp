@@ -1,9 +1,12 @@
-#include "generalsettings.h"
+#include "selectiondialogs.h"
 
+#include "generalsettings.h"
 #include "settingsdialog.h"
 #include "trconstants.h"
 
 #include <core/icore.h>
+#include <utils/historycompleter.h>
+#include <utils/qtcsettings.h>
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,18 +24,44 @@ QString text(const char *constant)
     return QString::fromUtf8(constant);
 }
 
-QStringList historyOf(const QString &historyKey)
+// The history of the field the aspect belongs to; empty for the fields that keep none.
+Utils::Key historyKeyOf(const Utils::StringAspect &aspect)
 {
-    const Utils::Key key = Utils::Key("CompleterHistory/") + historyKey.toUtf8();
-    return Utils::BaseAspect::qtcSettings()->value(key).toStringList();
+    const GeneralSettings &s = generalSettings();
+    if (&aspect == &s.ccModel)
+        return "Tesselo.ccModelHistory";
+    if (&aspect == &s.caModel)
+        return "Tesselo.caModelHistory";
+    if (&aspect == &s.ccUrl)
+        return "Tesselo.ccUrlHistory";
+    if (&aspect == &s.caUrl)
+        return "Tesselo.caUrlHistory";
+    return {};
+}
+
+QStringList historyOf(const Utils::StringAspect &aspect)
+{
+    const Utils::Key key = historyKeyOf(aspect);
+    if (key.isEmpty())
+        return {};
+    return Utils::BaseAspect::qtcSettings()->value("CompleterHistory/" + key).toStringList();
+}
+
+// Stored at once: the options dialog's Cancel must not undo a choice made in a dialog. The
+// choice also counts as used before, as a value typed into the field does; the host's completer
+// keeps that list (newest first, without duplicates, bounded).
+void takeChoice(Utils::StringAspect &aspect, const QString &choice)
+{
+    aspect.setValue(choice);
+    generalSettings().writeSettings();
+    const Utils::Key key = historyKeyOf(aspect);
+    if (!key.isEmpty())
+        Utils::HistoryCompleter(key).addEntry(choice);
 }
 
 // The combo box and the two buttons shared by the model and URL entry dialogs. OK takes the
 // trimmed text and stores it at once; an all-blank entry keeps the dialog open.
-void runEntryDialog(SettingsDialog &dialog,
-                    const QStringList &items,
-                    Utils::StringAspect &aspect,
-                    GeneralSettings &settings)
+void runEntryDialog(SettingsDialog &dialog, const QStringList &items, Utils::StringAspect &aspect)
 {
     QComboBox *comboBox = dialog.addComboBox(items, aspect.value(), true);
     dialog.addSpacing(12);
@@ -41,14 +70,15 @@ void runEntryDialog(SettingsDialog &dialog,
     auto *okButton = new QPushButton(text(TrConstants::OK), &dialog);
     dialog.buttonLayout()->addWidget(cancelButton);
     dialog.buttonLayout()->addWidget(okButton);
+    // Return in the combo box takes what was typed, as in any other entry dialog.
+    okButton->setDefault(true);
 
     QObject::connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(okButton, &QPushButton::clicked, &dialog, [&] {
         const QString value = comboBox->currentText().trimmed();
         if (value.isEmpty())
             return;
-        aspect.setValue(value);
-        settings.writeSettings();
+        takeChoice(aspect, value);
         dialog.accept();
     });
 
@@ -58,10 +88,10 @@ void runEntryDialog(SettingsDialog &dialog,
 
 } // namespace
 
-void GeneralSettings::showSelectionDialog(const QStringList &data,
-                                          Utils::StringAspect &aspect,
-                                          const QString &title,
-                                          const QString &text)
+void showSelectionDialog(const QStringList &data,
+                         Utils::StringAspect &aspect,
+                         const QString &title,
+                         const QString &text)
 {
     if (data.isEmpty())
         return;
@@ -76,28 +106,26 @@ void GeneralSettings::showSelectionDialog(const QStringList &data,
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString choice = dialog.textValue();
-    if (choice.isEmpty())
-        return;
-    // Stored at once: the options dialog's Cancel must not undo a choice made here.
-    aspect.setValue(choice);
-    writeSettings();
+    if (!choice.isEmpty())
+        takeChoice(aspect, choice);
 }
 
-void GeneralSettings::showModelsNotFoundDialog(Utils::StringAspect &aspect)
+void showModelsNotFoundDialog(Utils::StringAspect &aspect)
 {
     SettingsDialog dialog(text(TrConstants::CONNECTION_ERROR), Core::ICore::dialogParent());
     dialog.addLabel(text(TrConstants::NO_MODELS_FOUND));
     dialog.addLabel(text(TrConstants::CHECK_CONNECTION));
     dialog.addSpacing(12);
 
+    GeneralSettings &s = generalSettings();
     ButtonAspect *providerButton = nullptr;
     ButtonAspect *urlButton = nullptr;
-    if (&aspect == &ccModel) {
-        providerButton = &ccSelectProvider;
-        urlButton = &ccSetUrl;
-    } else if (&aspect == &caModel) {
-        providerButton = &caSelectProvider;
-        urlButton = &caSetUrl;
+    if (&aspect == &s.ccModel) {
+        providerButton = &s.ccSelectProvider;
+        urlButton = &s.ccSetUrl;
+    } else if (&aspect == &s.caModel) {
+        providerButton = &s.caSelectProvider;
+        urlButton = &s.caSetUrl;
     }
 
     // The way on is taken after this dialog has closed, so no two dialogs are open at once.
@@ -116,7 +144,7 @@ void GeneralSettings::showModelsNotFoundDialog(Utils::StringAspect &aspect)
                  [providerButton] { emit providerButton->clicked(); });
         addWayOn(TrConstants::SELECT_URL, [urlButton] { emit urlButton->clicked(); });
         addWayOn(TrConstants::ENTER_MODEL_MANUALLY,
-                 [this, &aspect] { showModelsNotSupportedDialog(aspect); });
+                 [&aspect] { showModelsNotSupportedDialog(aspect); });
     }
 
     auto *closeButton = new QPushButton(text(TrConstants::CLOSE), &dialog);
@@ -128,30 +156,24 @@ void GeneralSettings::showModelsNotFoundDialog(Utils::StringAspect &aspect)
         next();
 }
 
-void GeneralSettings::showModelsNotSupportedDialog(Utils::StringAspect &aspect)
+void showModelsNotSupportedDialog(Utils::StringAspect &aspect)
 {
     SettingsDialog dialog(text(TrConstants::MODEL_SELECTION), Core::ICore::dialogParent());
     dialog.addLabel(text(TrConstants::MODEL_LISTING_NOT_SUPPORTED_INFO));
     dialog.addSpacing(12);
-
-    const QString historyKey = &aspect == &ccModel ? QStringLiteral("Tesselo.ccModelHistory")
-                                                   : QStringLiteral("Tesselo.caModelHistory");
-    runEntryDialog(dialog, historyOf(historyKey), aspect, *this);
+    runEntryDialog(dialog, historyOf(aspect), aspect);
 }
 
-void GeneralSettings::showUrlSelectionDialog(Utils::StringAspect &aspect,
-                                             const QStringList &predefinedUrls)
+void showUrlSelectionDialog(Utils::StringAspect &aspect, const QStringList &predefinedUrls)
 {
     SettingsDialog dialog(text(TrConstants::URL_SELECTION), Core::ICore::dialogParent());
     dialog.addLabel(text(TrConstants::URL_SELECTION_INFO));
     dialog.addSpacing(12);
 
-    const QString historyKey = &aspect == &ccUrl ? QStringLiteral("Tesselo.ccUrlHistory")
-                                                 : QStringLiteral("Tesselo.caUrlHistory");
-    QStringList items = predefinedUrls + historyOf(historyKey);
+    QStringList items = predefinedUrls + historyOf(aspect);
     // A provider default that is also in the history keeps its place among the defaults.
     items.removeDuplicates();
-    runEntryDialog(dialog, items, aspect, *this);
+    runEntryDialog(dialog, items, aspect);
 }
 
 } // namespace Tesselo::Settings

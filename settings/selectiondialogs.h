@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+
+namespace Utils {
+class StringAspect;
+}
+
+namespace Tesselo::Settings {
+
+// The dialogs behind the "Select..." buttons of the general settings. Each one that changes an
+// aspect sets its value and writes the general settings at once, independent of the page's
+// Apply; a model or URL chosen this way also joins that field's history.
+
+// Picks one of data into aspect; no dialog opens when data is empty.
+void showSelectionDialog(const QStringList &data,
+                         Utils::StringAspect &aspect,
+                         const QString &title = {},
+                         const QString &text = {});
+// Says that no models were found and offers the ways on: provider, URL, manual entry.
+void showModelsNotFoundDialog(Utils::StringAspect &aspect);
+// Manual entry of a model name, offering the models used before.
+void showModelsNotSupportedDialog(Utils::StringAspect &aspect);
+// Picks or types a URL: the providers' defaults, then the URLs used before.
+void showUrlSelectionDialog(Utils::StringAspect &aspect, const QStringList &predefinedUrls);
+
+} // namespace Tesselo::Settings
