@@ -62,29 +62,12 @@ int main(int argc, char **argv)
 
     bool ok = true;
     int index = 0;
-<<<<<<< HEAD
-    for (Core::IOptionsPage *page : Core::IOptionsPage::allOptionsPages()) {
-        if (page->category() != Utils::Id(Tesselo::Settings::Constants::SETTINGS_CATEGORY))
-            continue;
-        ++index;
-        QWidget *widget = page->widget();
-        const QString name = page->id().toString().remove(QStringLiteral("Tesselo."));
-        ok = save(widget, out.filePath(name + QStringLiteral(".png"))) && ok;
-        page->finish();
-    }
-
-    // The whole options dialog, opened at the first Tesselo page.
-    {
-        Core::Internal::OptionsDialog dialog;
-        dialog.selectPage(Tesselo::Settings::Constants::GENERAL_SETTINGS_PAGE_ID);
-        dialog.resize(1000, 900);
-=======
     // Each page as a user first sees it: in the options dialog, at the size it opens with.
     {
         Core::Internal::OptionsDialog dialog;
->>>>>>> wt-settingsb
         dialog.show();
-        for (const Utils::Id &id : dialog.pageIds("Tesselo.Category")) {
+        for (const Utils::Id &id :
+             dialog.pageIds(Tesselo::Settings::Constants::SETTINGS_CATEGORY)) {
             ++index;
             dialog.selectPage(id);
             QApplication::processEvents();
