@@ -172,7 +172,7 @@ QString MainWindow::aboutText()
                       "for the platform version %1.</p>")
                        .arg(ExtensionSystem::PluginManager::hostVersion());
     QStringList rows;
-    for (const ExtensionSystem::PluginInfo *spec : ExtensionSystem::PluginManager::plugins()) {
+    for (const ExtensionSystem::PluginSpec *spec : ExtensionSystem::PluginManager::plugins()) {
         if (spec->hasError())
             continue;
         rows << QString("<li>%1 %2 &mdash; %3<br><small>%4</small></li>")
