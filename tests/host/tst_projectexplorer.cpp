@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -48,6 +49,18 @@ public:
     }
 
     QList<Project *> made;
+};
+
+// An options page a panel can link to; a page names itself, as on the platform.
+class GlobalPage final : public Core::IOptionsPage
+{
+public:
+    GlobalPage()
+    {
+        setId("Test.GlobalPage");
+        setCategory("Test.Category");
+        setDisplayName("Global");
+    }
 };
 
 } // namespace
@@ -259,10 +272,7 @@ private slots:
 
     void globalSettingsLinkOpensThatOptionsPage()
     {
-        Core::IOptionsPage page;
-        page.setId("Test.GlobalPage");
-        page.setCategory("Test.Category");
-        page.setDisplayName("Global");
+        GlobalPage page;
         auto widget = new ProjectSettingsWidget;
         widget->setUseGlobalSettingsCheckBoxVisible(true);
         widget->setGlobalSettingsId("Test.GlobalPage");
@@ -316,6 +326,27 @@ private slots:
         ProjectManager::closeProject(second);
         QCOMPARE(dialog.project(), first);
         QCOMPARE(dialog.panelWidgets().size(), 2);
+    }
+
+    void settingsDialogClosesFromAButtonBox()
+    {
+        Project *project = ProjectManager::openProject(path("second"));
+        Internal::ProjectSettingsDialog dialog(project);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QDialogButtonBox *> boxes = dialog.findChildren<QDialogButtonBox *>();
+        QCOMPARE(boxes.size(), 1);
+        QAbstractButton *close = boxes.first()->button(QDialogButtonBox::Close);
+        QVERIFY(close);
+        // The one other button belongs to the project chooser, not to the dialog's own row.
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            QVERIFY2(button == close
+                         || button->objectName() == "ProjectSettingsDialog.StartupButton",
+                     qPrintable(button->text()));
+        }
+        close->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
     void settingsDialogWithoutAProjectSaysSo()
