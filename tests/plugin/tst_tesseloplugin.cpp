@@ -69,14 +69,8 @@ private slots:
         const auto *templates = Tesselo::LLMCore::PromptTemplateManager::instance();
         QCOMPARE(templates->fimTemplatesNames().size(), 14);
         QCOMPARE(templates->chatTemplatesNames(),
-                 QStringList({"Alpaca",
-                              "Basic Chat",
-                              "ChatML",
-                              "Claude Chat",
-                              "Claude Code Completion",
-                              "Llama 2",
-                              "Llama 3",
-                              "Ollama Auto Chat"}));
+                 QStringList({"Alpaca", "Basic Chat", "ChatML", "Claude Chat",
+                              "Claude Code Completion", "Llama 2", "Llama 3", "Ollama Auto Chat"}));
     }
 
     void requestActionIsRegisteredWithItsShortcut()
