@@ -29,7 +29,8 @@ ProjectSettings::ProjectSettings(ProjectExplorer::Project *project)
     enableTesselo.setDefaultValue(false);
 
     chatHistoryPath.setSettingsKey("Tesselo.ChatHistoryPath");
-    chatHistoryPath.setExpectedKind(Utils::PathChooser::ExistingDirectory);
+    // Saving a chat creates the folder, so one that does not exist yet is fine.
+    chatHistoryPath.setExpectedKind(Utils::PathChooser::Directory);
     chatHistoryPath.setLabelText(Tr::tr("Chat History Path:"));
     chatHistoryPath.setDefaultValue(
         QStringLiteral("%1/tesselo/chat_history").arg(Core::ICore::userResourcePath().toString()));
@@ -93,7 +94,9 @@ void setupProjectPanel()
                              [widget](bool useGlobal) { widget->setEnabled(!useGlobal); });
 
             using namespace Layouting;
-            Column{settings->enableTesselo, Space(8), settings->chatHistoryPath}.attachTo(widget);
+            // The stretch keeps the rows together at the top however tall the panel is.
+            Column{settings->enableTesselo, Space(8), settings->chatHistoryPath, st}.attachTo(
+                widget);
             return widget;
         });
         ProjectExplorer::ProjectPanelFactory::registerFactory(&factory);

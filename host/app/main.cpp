@@ -61,7 +61,7 @@ void addProjectActions(QWidget *window)
     ActionBuilder(window, "ProjectExplorer.OpenProject")
         .setText(QApplication::translate("tesselo-host", "&Open Project..."))
         .setDefaultKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O))
-        .addToContainer(Constants::M_FILE)
+        .addToContainer(Constants::M_FILE, Constants::G_FILE_OPEN)
         .addOnTriggered(window,
                         [window] { ProjectExplorer::Internal::showOpenProjectDialog(window); });
 

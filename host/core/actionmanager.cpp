@@ -1,5 +1,7 @@
 #include "actionmanager.h"
 
+#include "coreconstants.h"
+
 #include <utils/qtcassert.h>
 
 #include <QMenu>
@@ -121,7 +123,17 @@ ActionContainer::ActionContainer(Utils::Id id, QMenu *menu, QMenuBar *menuBar, Q
     , m_id(id)
     , m_menu(menu)
     , m_menuBar(menuBar)
-{}
+{
+    appendGroup(Constants::G_DEFAULT_ONE);
+    appendGroup(Constants::G_DEFAULT_TWO);
+    appendGroup(Constants::G_DEFAULT_THREE);
+}
+
+ActionContainer::~ActionContainer()
+{
+    if (m_ownsMenu)
+        delete m_menu.data();
+}
 
 QMenu *ActionContainer::menu() const
 {
@@ -133,46 +145,94 @@ QMenuBar *ActionContainer::menuBar() const
     return m_menuBar;
 }
 
-void ActionContainer::addAction(Command *command)
+QWidget *ActionContainer::widget() const
+{
+    if (m_menu)
+        return m_menu;
+    return m_menuBar;
+}
+
+qsizetype ActionContainer::groupIndex(Utils::Id group) const
+{
+    for (qsizetype i = 0; i < m_groups.size(); ++i) {
+        if (m_groups.at(i).id == group)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype ActionContainer::groupIndexOrDefault(Utils::Id group) const
+{
+    const qsizetype index = groupIndex(group.isValid() ? group : Constants::G_DEFAULT_TWO);
+    QTC_ASSERT(index >= 0, return groupIndex(Constants::G_DEFAULT_TWO));
+    return index;
+}
+
+void ActionContainer::appendGroup(Utils::Id group)
+{
+    insertGroup({}, group);
+}
+
+void ActionContainer::insertGroup(Utils::Id before, Utils::Id group)
+{
+    QTC_ASSERT(group.isValid() && groupIndex(group) < 0, return );
+    const qsizetype index = before.isValid() ? groupIndex(before) : -1;
+    m_groups.insert(index < 0 ? m_groups.size() : index, Group{group, {}});
+}
+
+void ActionContainer::insert(QAction *action, Utils::Id group)
+{
+    QWidget *target = widget();
+    QTC_ASSERT(action && target, return );
+    const qsizetype index = groupIndexOrDefault(group);
+    // Before the first item of a later group, if any; else at the end.
+    QAction *before = nullptr;
+    for (qsizetype i = index + 1; i < m_groups.size() && !before; ++i) {
+        for (const QPointer<QAction> &item : std::as_const(m_groups.at(i).items)) {
+            if (item) {
+                before = item;
+                break;
+            }
+        }
+    }
+    target->insertAction(before, action);
+    m_groups[index].items.append(action);
+}
+
+void ActionContainer::addAction(Command *command, Utils::Id group)
 {
     QTC_ASSERT(command, return );
-    if (m_menu)
-        m_menu->addAction(command->action());
-    else if (m_menuBar)
-        m_menuBar->addAction(command->action());
+    insert(command->action(), group);
 }
 
-void ActionContainer::addSeparator()
+void ActionContainer::addMenu(ActionContainer *menu, Utils::Id group)
 {
-    if (m_menu)
-        m_menu->addSeparator();
-    else if (m_menuBar)
-        m_menuBar->addSeparator();
-}
-
-void ActionContainer::addMenu(ActionContainer *menu)
-{
-    addMenu(nullptr, menu);
-}
-
-QAction *ActionContainer::insertionPoint(ActionContainer *before) const
-{
-    if (!before || !before->menu())
-        return nullptr;
-    const QList<QAction *> actions = m_menu ? m_menu->actions() : m_menuBar->actions();
-    QAction *beforeAction = before->menu()->menuAction();
-    return actions.contains(beforeAction) ? beforeAction : nullptr;
+    QTC_ASSERT(menu && menu->menu(), return );
+    insert(menu->menu()->menuAction(), group);
 }
 
 void ActionContainer::addMenu(ActionContainer *before, ActionContainer *menu)
 {
     QTC_ASSERT(menu && menu->menu(), return );
-    QTC_ASSERT(m_menu || m_menuBar, return );
-    QAction *point = insertionPoint(before);
-    if (m_menu)
-        m_menu->insertMenu(point, menu->menu());
-    else
-        m_menuBar->insertMenu(point, menu->menu());
+    QWidget *target = widget();
+    QTC_ASSERT(target, return );
+    QAction *beforeAction = before && before->menu() ? before->menu()->menuAction() : nullptr;
+    for (Group &group : m_groups) {
+        const qsizetype at = beforeAction ? group.items.indexOf(beforeAction) : -1;
+        if (at >= 0) {
+            target->insertAction(beforeAction, menu->menu()->menuAction());
+            group.items.insert(at, menu->menu()->menuAction());
+            return;
+        }
+    }
+    addMenu(menu, Utils::Id());
+}
+
+void ActionContainer::addSeparator(Utils::Id group)
+{
+    auto separator = new QAction(this);
+    separator->setSeparator(true);
+    insert(separator, group);
 }
 
 void ActionContainer::clear()
@@ -181,12 +241,21 @@ void ActionContainer::clear()
         m_menu->clear();
     else if (m_menuBar)
         m_menuBar->clear();
+    for (Group &group : m_groups) {
+        for (const QPointer<QAction> &item : std::as_const(group.items)) {
+            // Separators are the container's own.
+            if (item && item->parent() == this)
+                delete item.data();
+        }
+        group.items.clear();
+    }
 }
 
 // ActionManager
 
 ActionManager::ActionManager(QWidget *shortcutWindow, QMenuBar *menuBar)
-    : m_shortcutWindow(shortcutWindow)
+    : QObject(shortcutWindow)
+    , m_shortcutWindow(shortcutWindow)
 {
     QTC_CHECK(!theActionManager);
     theActionManager = this;
@@ -259,6 +328,7 @@ ActionContainer *ActionManager::createMenu(Utils::Id id)
     auto menu = new QMenu(theActionManager->m_shortcutWindow);
     menu->setObjectName(id.toString());
     auto container = new ActionContainer(id, menu, nullptr, theActionManager);
+    container->m_ownsMenu = true;
     theActionManager->m_containers << container;
     return container;
 }
@@ -399,12 +469,16 @@ ActionBuilder &ActionBuilder::setContext(const Context &context)
     return *this;
 }
 
-ActionBuilder &ActionBuilder::addToContainer(Utils::Id containerId)
+ActionBuilder &
+ActionBuilder::addToContainer(Utils::Id containerId, Utils::Id groupId, bool needsToExist)
 {
     ActionContainer *container = ActionManager::actionContainer(containerId);
-    QTC_ASSERT(container, return *this);
+    if (!container) {
+        QTC_CHECK(!needsToExist);
+        return *this;
+    }
     if (Command *cmd = ensureRegistered())
-        container->addAction(cmd);
+        container->addAction(cmd, groupId);
     return *this;
 }
 

@@ -73,34 +73,58 @@ private:
     QMetaObject::Connection m_changedConnection;
 };
 
-// A menu (or the menu bar) that commands and other menus are added to, by id.
+// A menu (or the menu bar) that commands and other menus are added to, by id. What is added
+// goes to the end of a group, and the groups keep the order they were appended in, so an item
+// lands where it belongs whenever it is added. Every container starts with the groups
+// Constants::G_DEFAULT_ONE, G_DEFAULT_TWO and G_DEFAULT_THREE; no group means G_DEFAULT_TWO.
+// A container made with ActionManager::createMenu() owns its menu.
 class ActionContainer : public QObject
 {
     Q_OBJECT
 
 public:
+    ~ActionContainer() override;
+
     Utils::Id id() const { return m_id; }
     QMenu *menu() const;
     QMenuBar *menuBar() const;
 
-    void addAction(Command *command);
-    void addSeparator();
-    void addMenu(ActionContainer *menu);
-    // Inserts menu before the menu 'before' (appends when before is not in this container).
+    void appendGroup(Utils::Id group);
+    // Inserts group before the group 'before' (appends when there is no such group).
+    void insertGroup(Utils::Id before, Utils::Id group);
+
+    void addAction(Command *command, Utils::Id group = {});
+    void addMenu(ActionContainer *menu, Utils::Id group = {});
+    // Inserts menu before the menu 'before', in its group (appends when before is not here).
     void addMenu(ActionContainer *before, ActionContainer *menu);
+    void addSeparator(Utils::Id group = {});
     void clear();
 
 private:
     friend class ActionManager;
     ActionContainer(Utils::Id id, QMenu *menu, QMenuBar *menuBar, QObject *parent);
-    QAction *insertionPoint(ActionContainer *before) const;
+
+    struct Group
+    {
+        Utils::Id id;
+        QList<QPointer<QAction>> items;
+    };
+
+    QWidget *widget() const;
+    qsizetype groupIndex(Utils::Id group) const;
+    // The index of group, or of the default group after a soft assert when it does not exist.
+    qsizetype groupIndexOrDefault(Utils::Id group) const;
+    void insert(QAction *action, Utils::Id group);
 
     Utils::Id m_id;
     QPointer<QMenu> m_menu;
     QPointer<QMenuBar> m_menuBar;
+    bool m_ownsMenu = false;
+    QList<Group> m_groups;
 };
 
-// Registry of commands and menus. It lives with the main window; its functions are static.
+// Registry of commands and menus. The main window makes it and owns it: it is deleted with the
+// window, and with it every command and every menu made through it. Its functions are static.
 class ActionManager : public QObject
 {
     Q_OBJECT
@@ -124,6 +148,7 @@ signals:
 
 private:
     friend class Internal::MainWindow;
+    // shortcutWindow is the owner; commands' shortcuts work within it.
     explicit ActionManager(QWidget *shortcutWindow, QMenuBar *menuBar);
     ~ActionManager() override;
 
@@ -160,7 +185,10 @@ public:
     // Only takes effect before the command is registered.
     ActionBuilder &setContext(Utils::Id id);
     ActionBuilder &setContext(const Context &context);
-    ActionBuilder &addToContainer(Utils::Id containerId);
+    // Adds the command to the container's group. A container that does not exist is a soft
+    // assert, unless needsToExist is false.
+    ActionBuilder &
+    addToContainer(Utils::Id containerId, Utils::Id groupId = {}, bool needsToExist = true);
 
     ActionBuilder &addOnTriggered(const std::function<void()> &function);
     template<class T, typename F>

@@ -9,10 +9,28 @@ const char M_TOOLS[] = "Tools";
 const char M_WINDOW[] = "Window";
 const char M_HELP[] = "Help";
 
+// Groups every action container starts with; an item added without a group goes to the second.
+const char G_DEFAULT_ONE[] = "QtCreator.Group.Default.One";
+const char G_DEFAULT_TWO[] = "QtCreator.Group.Default.Two";
+const char G_DEFAULT_THREE[] = "QtCreator.Group.Default.Three";
+
+// Groups of the File menu, in their order.
+const char G_FILE_NEW[] = "QtCreator.Group.File.New";
+const char G_FILE_OPEN[] = "QtCreator.Group.File.Open";
+const char G_FILE_PROJECT[] = "QtCreator.Group.File.Project";
+const char G_FILE_SAVE[] = "QtCreator.Group.File.Save";
+const char G_FILE_CLOSE[] = "QtCreator.Group.File.Close";
+const char G_FILE_OTHER[] = "QtCreator.Group.File.Other";
+
+// The group of the Window menu that lists the output panes.
+const char G_WINDOW_PANES[] = "QtCreator.Group.Window.Panes";
+
 // Commands of the main window.
 const char EXIT[] = "QtCreator.Exit";
 const char OPTIONS[] = "QtCreator.Options";
 const char ABOUT_HOST[] = "QtCreator.AboutHost";
+// Each output pane's command is this prefix followed by the pane's id.
+const char OUTPUTPANE_PREFIX[] = "QtCreator.Pane.";
 const char OUTPUTPANE_GENERAL_MESSAGES[] = "QtCreator.Pane.GeneralMessages";
 const char TOGGLE_OUTPUT_PANE[] = "QtCreator.ToggleOutputPane";
 

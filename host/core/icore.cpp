@@ -84,11 +84,17 @@ QMainWindow *ICore::mainWindow()
 
 QWidget *ICore::dialogParent()
 {
-    if (QWidget *modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    return state().mainWindow;
+    // A dialog opened from inside a modal one (a message box of an options page) belongs over
+    // it, not over the main window behind it.
+    QWidget *active = QApplication::activeModalWidget();
+    if (!active)
+        active = QApplication::activeWindow();
+    // Pop-ups and splash screens vanish under a dialog, so they make poor parents.
+    if (!active || active->windowType() == Qt::Popup || active->windowType() == Qt::SplashScreen
+        || active->windowType() == Qt::ToolTip) {
+        active = state().mainWindow;
+    }
+    return active;
 }
 
 } // namespace Core

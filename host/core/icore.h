@@ -38,7 +38,8 @@ public:
     static void setMainWindow(QMainWindow *window);
     static QMainWindow *mainWindow();
 
-    // The widget dialogs should be parented to: the active modal window, else the main window.
+    // The widget dialogs should be parented to: the active modal window, else the active
+    // window (unless it is a pop-up), else the main window.
     static QWidget *dialogParent();
 
 signals:

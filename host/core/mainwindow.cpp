@@ -37,7 +37,8 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName("MainWindow");
     setWindowTitle(tr("Tesselo Host"));
     ICore::setMainWindow(this);
-    // The menu bar must be this window's before containers refer to it.
+    // The menu bar must be this window's before containers refer to it. The action manager is
+    // this window's child: its commands and menus go with the window.
     m_actionManager = new ActionManager(this, menuBar());
 
     m_editorArea = new QStackedWidget;
@@ -49,6 +50,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_editorArea->addWidget(placeholder);
 
     m_outputPaneArea = new OutputPaneArea;
+    connect(m_outputPaneArea, &OutputPaneArea::paneAdded, this, &MainWindow::addPaneCommand);
+    createMenus();
     m_generalMessages = new MessageOutputWindow;
     m_outputPaneArea->addPane(
         Constants::GENERAL_MESSAGES_PANE, tr("General Messages"), m_generalMessages);
@@ -65,7 +68,6 @@ MainWindow::MainWindow(QWidget *parent)
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
 
-    createMenus();
     createStatusBar();
     resize(1000, 700);
     restoreWindowState();
@@ -94,11 +96,22 @@ void MainWindow::createMenus()
         bar->addMenu(container);
     }
 
+    ActionContainer *file = ActionManager::actionContainer(Constants::M_FILE);
+    for (const char *group : {Constants::G_FILE_NEW,
+                              Constants::G_FILE_OPEN,
+                              Constants::G_FILE_PROJECT,
+                              Constants::G_FILE_SAVE,
+                              Constants::G_FILE_CLOSE,
+                              Constants::G_FILE_OTHER}) {
+        file->appendGroup(group);
+    }
+    // Exit comes last, whatever is added to the File menu later.
+    file->addSeparator(Constants::G_FILE_OTHER);
     ActionBuilder(this, Constants::EXIT)
         .setText(tr("E&xit"))
         .setDefaultKeySequence(QKeySequence::Quit)
         .setMenuRole(QAction::QuitRole)
-        .addToContainer(Constants::M_FILE)
+        .addToContainer(Constants::M_FILE, Constants::G_FILE_OTHER)
         .addOnTriggered(this, &QWidget::close);
 
     ActionBuilder(this, Constants::OPTIONS)
@@ -106,14 +119,6 @@ void MainWindow::createMenus()
         .setMenuRole(QAction::PreferencesRole)
         .addToContainer(Constants::M_TOOLS)
         .addOnTriggered(this, [this] { showOptionsDialog({}, this); });
-
-    ActionBuilder(this, Constants::OUTPUTPANE_GENERAL_MESSAGES)
-        .setText(tr("General Messages"))
-        .setToolTip(tr("Show the General Messages pane"))
-        .setDefaultKeySequence(QKeySequence(Qt::ALT | Qt::Key_6))
-        .addToContainer(Constants::M_WINDOW)
-        .addOnTriggered(this,
-                        [this] { m_outputPaneArea->showPane(Constants::GENERAL_MESSAGES_PANE); });
 
     ActionBuilder(this, Constants::TOGGLE_OUTPUT_PANE)
         .setText(tr("Show &Output Pane"))
@@ -135,11 +140,40 @@ void MainWindow::createMenus()
         connect(m_outputPaneArea, &OutputPaneArea::visibilityChanged, action, &QAction::setChecked);
     }
 
+    ActionManager::actionContainer(Constants::M_WINDOW)->appendGroup(Constants::G_WINDOW_PANES);
+    ActionManager::actionContainer(Constants::M_WINDOW)->addSeparator(Constants::G_WINDOW_PANES);
+
     ActionBuilder(this, Constants::ABOUT_HOST)
         .setText(tr("&About Tesselo Host..."))
         .setMenuRole(QAction::AboutRole)
         .addToContainer(Constants::M_HELP)
         .addOnTriggered(this, &MainWindow::showAbout);
+}
+
+void MainWindow::addPaneCommand(Utils::Id pane, const QString &title, int number)
+{
+    // The pane's shortcut carries the number its button shows, as long as there are digits.
+    QKeySequence key;
+    if (number >= 1 && number <= 9) {
+#ifdef Q_OS_MACOS
+        key = QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number));
+#else
+        key = QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + number));
+#endif
+    }
+    ActionBuilder builder(this,
+                          Utils::Id(Constants::OUTPUTPANE_PREFIX).withSuffix(pane.toString()));
+    builder.setText(title)
+        .setToolTip(tr("Show the %1 pane").arg(title))
+        .addToContainer(Constants::M_WINDOW, Constants::G_WINDOW_PANES)
+        .addOnTriggered(this, [this, pane] { m_outputPaneArea->showPane(pane); });
+    if (!key.isEmpty()) {
+        builder.setDefaultKeySequence(key);
+        if (QToolButton *button = m_outputPaneArea->button(pane)) {
+            button->setToolTip(
+                tr("Show or hide %1 (%2)").arg(title, key.toString(QKeySequence::NativeText)));
+        }
+    }
 }
 
 void MainWindow::createStatusBar()
@@ -172,7 +206,7 @@ QString MainWindow::aboutText()
                       "for the platform version %1.</p>")
                        .arg(ExtensionSystem::PluginManager::hostVersion());
     QStringList rows;
-    for (const ExtensionSystem::PluginInfo *spec : ExtensionSystem::PluginManager::plugins()) {
+    for (const ExtensionSystem::PluginSpec *spec : ExtensionSystem::PluginManager::plugins()) {
         if (spec->hasError())
             continue;
         rows << QString("<li>%1 %2 &mdash; %3<br><small>%4</small></li>")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utils/id.h>
+
 #include <QMainWindow>
 
 QT_BEGIN_NAMESPACE
@@ -42,6 +44,8 @@ protected:
 
 private:
     void createMenus();
+    // Window > the pane's title, with the shortcut that matches the pane's number.
+    void addPaneCommand(Utils::Id pane, const QString &title, int number);
     void createStatusBar();
     void showAbout();
     void restoreWindowState();

@@ -108,6 +108,7 @@ QToolButton *OutputPaneArea::addPane(Utils::Id id, const QString &title, QWidget
     if (m_panes.size() == 1)
         showPane(id);
     updateButtons();
+    emit paneAdded(id, title, int(m_panes.size()));
     return button;
 }
 

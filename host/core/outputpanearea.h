@@ -25,7 +25,8 @@ public:
     explicit OutputPaneArea(QWidget *parent = nullptr);
     ~OutputPaneArea() override;
 
-    // Takes ownership of widget. The button shows the pane's number and title.
+    // Takes ownership of widget. Panes are numbered from 1 in the order they are added; the
+    // button shows the pane's number and title.
     QToolButton *addPane(Utils::Id id, const QString &title, QWidget *widget);
     QWidget *buttonBar() const { return m_buttonBar; }
     QToolButton *button(Utils::Id id) const;
@@ -45,6 +46,7 @@ public:
 
 signals:
     void visibilityChanged(bool visible);
+    void paneAdded(Utils::Id id, const QString &title, int number);
 
 private:
     struct Pane

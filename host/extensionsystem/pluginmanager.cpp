@@ -25,7 +25,7 @@ namespace {
 
 PluginManager *theInstance = nullptr;
 
-QString describe(const PluginInfo *spec)
+QString describe(const PluginSpec *spec)
 {
     if (!spec->name().isEmpty())
         return QString("%1 (%2)").arg(spec->name(), spec->filePath().toUserOutput());
@@ -113,7 +113,7 @@ void PluginManager::report(const QString &line, bool flash)
     emit messageWritten(line, flash);
 }
 
-void PluginManager::refuse(PluginInfo *spec, const QString &reason)
+void PluginManager::refuse(PluginSpec *spec, const QString &reason)
 {
     spec->m_errorString = reason;
     report(QString("Plug-in %1 was not loaded: %2").arg(describe(spec), reason), true);
@@ -142,14 +142,14 @@ void PluginManager::readSpecs()
             if (file.isEmpty() || seenFiles.contains(file))
                 continue;
             seenFiles.insert(file);
-            auto spec = std::unique_ptr<PluginInfo>(new PluginInfo);
+            auto spec = std::unique_ptr<PluginSpec>(new PluginSpec);
             spec->m_filePath = Utils::FilePath::fromString(file);
             m_specs.push_back(std::move(spec));
         }
     }
 }
 
-bool PluginManager::readMetaData(PluginInfo *spec)
+bool PluginManager::readMetaData(PluginSpec *spec)
 {
     spec->m_loader = std::make_unique<QPluginLoader>(spec->m_filePath.toString());
     // Reads the metadata section of the library without loading it.
@@ -168,10 +168,14 @@ bool PluginManager::readMetaData(PluginInfo *spec)
     if (spec->m_id.isEmpty())
         spec->m_id = spec->m_name.toLower();
     spec->m_version = meta.value("Version").toString();
+    spec->m_compatVersion = meta.value("CompatVersion").toString(spec->m_version);
     spec->m_vendor = meta.value("Vendor").toString();
+    spec->m_vendorId = meta.value("VendorId").toString();
     spec->m_copyright = meta.value("Copyright").toString();
     spec->m_license = meta.value("License").toString();
     spec->m_description = meta.value("Description").toString();
+    spec->m_longDescription = meta.value("LongDescription").toString();
+    spec->m_category = meta.value("Category").toString();
     spec->m_url = meta.value("Url").toString();
     spec->m_documentationUrl = meta.value("DocumentationUrl").toString();
 
@@ -210,11 +214,11 @@ bool PluginManager::readMetaData(PluginInfo *spec)
         }
         spec->m_dependencies << dependency;
     }
-    spec->m_state = PluginInfo::Read;
+    spec->m_state = PluginSpec::Read;
     return true;
 }
 
-bool PluginManager::resolve(PluginInfo *spec)
+bool PluginManager::resolve(PluginSpec *spec)
 {
     for (const PluginDependency &dependency : std::as_const(spec->m_dependencies)) {
         if (!hostComponents().contains(dependency.id)) {
@@ -232,7 +236,7 @@ bool PluginManager::resolve(PluginInfo *spec)
         }
     }
     for (const auto &other : m_specs) {
-        if (other.get() != spec && other->m_state >= PluginInfo::Loaded
+        if (other.get() != spec && other->m_state >= PluginSpec::Loaded
             && other->m_id == spec->m_id) {
             refuse(spec,
                    QString("a plug-in with the id \"%1\" is already loaded from %2")
@@ -240,11 +244,11 @@ bool PluginManager::resolve(PluginInfo *spec)
             return false;
         }
     }
-    spec->m_state = PluginInfo::Resolved;
+    spec->m_state = PluginSpec::Resolved;
     return true;
 }
 
-bool PluginManager::load(PluginInfo *spec)
+bool PluginManager::load(PluginSpec *spec)
 {
     QPluginLoader *loader = spec->m_loader.get();
     if (!loader->load()) {
@@ -264,7 +268,7 @@ bool PluginManager::load(PluginInfo *spec)
         return false;
     }
     spec->m_plugin = plugin;
-    spec->m_state = PluginInfo::Loaded;
+    spec->m_state = PluginSpec::Loaded;
 
     QString errorString;
     if (!plugin->initialize(QCoreApplication::arguments(), &errorString)) {
@@ -273,7 +277,7 @@ bool PluginManager::load(PluginInfo *spec)
                    .arg(errorString.isEmpty() ? QString("no reason given") : errorString));
         return false;
     }
-    spec->m_state = PluginInfo::Initialized;
+    spec->m_state = PluginSpec::Initialized;
     report(QString("Loaded plug-in %1 %2 from %3")
                .arg(spec->m_name, spec->m_version, spec->m_filePath.toUserOutput()),
            false);
@@ -291,8 +295,8 @@ void PluginManager::loadPlugins()
         if (d->readMetaData(spec.get()) && d->resolve(spec.get()))
             d->load(spec.get());
     }
-    for (PluginInfo *spec : loadedPlugins()) {
-        if (spec->m_state == PluginInfo::Initialized)
+    for (PluginSpec *spec : loadedPlugins()) {
+        if (spec->m_state == PluginSpec::Initialized)
             spec->m_plugin->extensionsInitialized();
     }
     emit d->pluginsChanged();
@@ -305,8 +309,8 @@ void PluginManager::startDelayedInitialize()
     if (d->m_delayedStarted)
         return;
     d->m_delayedStarted = true;
-    for (PluginInfo *spec : loadedPlugins()) {
-        if (spec->m_state == PluginInfo::Initialized)
+    for (PluginSpec *spec : loadedPlugins()) {
+        if (spec->m_state == PluginSpec::Initialized)
             d->m_delayedQueue << spec;
     }
     QTimer::singleShot(0, d, [d] { d->runNextDelayedInitialize(); });
@@ -321,10 +325,10 @@ void PluginManager::runNextDelayedInitialize()
         emit initializationDone();
         return;
     }
-    PluginInfo *spec = m_delayedQueue.takeFirst();
-    if (spec->m_plugin && spec->m_state == PluginInfo::Initialized) {
+    PluginSpec *spec = m_delayedQueue.takeFirst();
+    if (spec->m_plugin && spec->m_state == PluginSpec::Initialized) {
         spec->m_plugin->delayedInitialize();
-        spec->m_state = PluginInfo::Running;
+        spec->m_state = PluginSpec::Running;
     }
     // One plug-in per turn of the event loop keeps the window responsive.
     QTimer::singleShot(0, this, [this] { runNextDelayedInitialize(); });
@@ -360,17 +364,17 @@ void PluginManager::doShutdown()
     m_shutDown = true;
     m_delayedQueue.clear();
 
-    QList<PluginInfo *> plugins = loadedPlugins();
+    QList<PluginSpec *> plugins = loadedPlugins();
     std::reverse(plugins.begin(), plugins.end());
 
     QEventLoop loop;
-    QHash<PluginInfo *, bool> finished;
-    QSet<PluginInfo *> pending;
+    QHash<PluginSpec *, bool> finished;
+    QSet<PluginSpec *> pending;
     QList<QMetaObject::Connection> connections;
     // Connected before any hook runs: a plug-in may finish while still inside its hook, or
     // inside another plug-in's.
-    for (PluginInfo *spec : std::as_const(plugins)) {
-        if (!spec->m_plugin || spec->m_state < PluginInfo::Initialized)
+    for (PluginSpec *spec : std::as_const(plugins)) {
+        if (!spec->m_plugin || spec->m_state < PluginSpec::Initialized)
             continue;
         connections << connect(
             spec->m_plugin, &IPlugin::asynchronousShutdownFinished, &loop, [&, spec] {
@@ -379,18 +383,18 @@ void PluginManager::doShutdown()
                     loop.quit();
             });
     }
-    for (PluginInfo *spec : std::as_const(plugins)) {
-        if (!spec->m_plugin || spec->m_state < PluginInfo::Initialized)
+    for (PluginSpec *spec : std::as_const(plugins)) {
+        if (!spec->m_plugin || spec->m_state < PluginSpec::Initialized)
             continue;
         const IPlugin::ShutdownFlag flag = spec->m_plugin->aboutToShutdown();
         if (flag == IPlugin::AsynchronousShutdown && !finished.value(spec))
             pending.insert(spec);
-        spec->m_state = PluginInfo::Stopped;
+        spec->m_state = PluginSpec::Stopped;
     }
     if (!pending.isEmpty()) {
         QTimer::singleShot(m_shutdownTimeout, &loop, &QEventLoop::quit);
         loop.exec();
-        for (PluginInfo *spec : std::as_const(pending)) {
+        for (PluginSpec *spec : std::as_const(pending)) {
             report(QString("Plug-in %1 did not finish shutting down within %2 ms; the host exits "
                            "anyway.")
                        .arg(spec->m_name)
@@ -401,10 +405,10 @@ void PluginManager::doShutdown()
     for (const QMetaObject::Connection &connection : std::as_const(connections))
         disconnect(connection);
 
-    for (PluginInfo *spec : std::as_const(plugins)) {
+    for (PluginSpec *spec : std::as_const(plugins)) {
         delete spec->m_plugin;
         spec->m_plugin = nullptr;
-        spec->m_state = PluginInfo::Deleted;
+        spec->m_state = PluginSpec::Deleted;
     }
     emit pluginsChanged();
 }
@@ -413,14 +417,14 @@ void PluginManager::unloadPlugins()
 {
     QTC_ASSERT(theInstance, return );
     for (const auto &spec : theInstance->m_specs) {
-        if (spec->m_state == PluginInfo::Deleted && spec->m_loader && spec->m_loader->isLoaded())
+        if (spec->m_state == PluginSpec::Deleted && spec->m_loader && spec->m_loader->isLoaded())
             spec->m_loader->unload();
     }
 }
 
-QList<PluginInfo *> PluginManager::plugins()
+PluginSpecs PluginManager::plugins()
 {
-    QList<PluginInfo *> result;
+    QList<PluginSpec *> result;
     if (!theInstance)
         return result;
     for (const auto &spec : theInstance->m_specs)
@@ -428,19 +432,19 @@ QList<PluginInfo *> PluginManager::plugins()
     return result;
 }
 
-QList<PluginInfo *> PluginManager::loadedPlugins()
+PluginSpecs PluginManager::loadedPlugins()
 {
-    QList<PluginInfo *> result;
-    for (PluginInfo *spec : plugins()) {
-        if (spec->m_plugin || spec->m_state == PluginInfo::Deleted)
+    QList<PluginSpec *> result;
+    for (PluginSpec *spec : plugins()) {
+        if (spec->m_plugin || spec->m_state == PluginSpec::Deleted)
             result << spec;
     }
     return result;
 }
 
-PluginInfo *PluginManager::specForPlugin(const IPlugin *plugin)
+PluginSpec *PluginManager::specForPlugin(const IPlugin *plugin)
 {
-    for (PluginInfo *spec : plugins()) {
+    for (PluginSpec *spec : plugins()) {
         if (spec->m_plugin == plugin)
             return spec;
     }

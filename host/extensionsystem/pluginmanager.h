@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugininfo.h"
+#include "pluginspec.h"
 
 #include <QObject>
 #include <QStringList>
@@ -56,9 +56,9 @@ public:
     static int shutdownTimeout();
 
     // Every library found, in load order, refused ones included.
-    static QList<PluginInfo *> plugins();
-    static QList<PluginInfo *> loadedPlugins();
-    static PluginInfo *specForPlugin(const IPlugin *plugin);
+    static PluginSpecs plugins();
+    static PluginSpecs loadedPlugins();
+    static PluginSpec *specForPlugin(const IPlugin *plugin);
 
     // -1 when a is lower, 0 when equal, 1 when higher. Missing parts count as 0.
     static int compareVersions(const QString &a, const QString &b);
@@ -73,17 +73,17 @@ signals:
 
 private:
     void readSpecs();
-    bool readMetaData(PluginInfo *spec);
-    bool resolve(PluginInfo *spec);
-    bool load(PluginInfo *spec);
-    void refuse(PluginInfo *spec, const QString &reason);
+    bool readMetaData(PluginSpec *spec);
+    bool resolve(PluginSpec *spec);
+    bool load(PluginSpec *spec);
+    void refuse(PluginSpec *spec, const QString &reason);
     void report(const QString &line, bool flash);
     void runNextDelayedInitialize();
     void doShutdown();
 
     QStringList m_pluginPaths;
-    std::vector<std::unique_ptr<PluginInfo>> m_specs;
-    QList<PluginInfo *> m_delayedQueue;
+    std::vector<std::unique_ptr<PluginSpec>> m_specs;
+    QList<PluginSpec *> m_delayedQueue;
     int m_shutdownTimeout = 5000;
     bool m_loaded = false;
     bool m_delayedStarted = false;

@@ -1,12 +1,31 @@
 #include "pathchooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 
 namespace Utils {
+
+namespace {
+
+// The path itself when it exists, else its closest parent that does.
+QFileInfo nearestExistingAncestor(const FilePath &path)
+{
+    QFileInfo info(path.absoluteFilePath().toString());
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        info = QFileInfo(parent);
+    }
+    return info;
+}
+
+} // namespace
 
 PathChooser::PathChooser(QWidget *parent)
     : QWidget(parent)
@@ -20,6 +39,8 @@ PathChooser::PathChooser(QWidget *parent)
     layout->addWidget(m_lineEdit, 1);
     layout->addWidget(m_browseButton);
     setFocusProxy(m_lineEdit);
+    // One line high, like the line edit it wraps: extra height in a layout is not its to take.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(m_lineEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
         validate();
@@ -80,10 +101,24 @@ QString PathChooser::errorMessage() const
         if (!path.isDir())
             return tr("The path \"%1\" is not a directory.").arg(path.toUserOutput());
         break;
-    case Directory:
-        if (path.exists() && !path.isDir())
-            return tr("The path \"%1\" is not a directory.").arg(path.toUserOutput());
+    case Directory: {
+        if (path.exists()) {
+            if (!path.isDir())
+                return tr("The path \"%1\" is not a directory.").arg(path.toUserOutput());
+            break;
+        }
+        // It can be created when its nearest existing ancestor is a folder we may write in.
+        const QFileInfo ancestor = nearestExistingAncestor(path);
+        if (!ancestor.isDir()) {
+            return tr("The folder \"%1\" cannot be created: \"%2\" is not a folder.")
+                .arg(path.toUserOutput(), QDir::toNativeSeparators(ancestor.filePath()));
+        }
+        if (!ancestor.isWritable()) {
+            return tr("The folder \"%1\" cannot be created: \"%2\" is not writable.")
+                .arg(path.toUserOutput(), QDir::toNativeSeparators(ancestor.filePath()));
+        }
         break;
+    }
     case File:
         if (!path.exists())
             return tr("The file \"%1\" does not exist.").arg(path.toUserOutput());
@@ -100,6 +135,15 @@ QString PathChooser::errorMessage() const
     return {};
 }
 
+QString PathChooser::noteMessage() const
+{
+    if (m_kind != Directory || m_lineEdit->text().trimmed().isEmpty() || !isValid())
+        return {};
+    if (!filePath().exists())
+        return tr("The folder will be created.");
+    return {};
+}
+
 bool PathChooser::isValid() const
 {
     return errorMessage().isEmpty();
@@ -112,7 +156,7 @@ void PathChooser::validate()
     palette.setColor(QPalette::Text,
                      error.isEmpty() ? QWidget::palette().color(QPalette::Text) : QColor(Qt::red));
     m_lineEdit->setPalette(palette);
-    m_lineEdit->setToolTip(error);
+    m_lineEdit->setToolTip(error.isEmpty() ? noteMessage() : error);
 }
 
 void PathChooser::browse()

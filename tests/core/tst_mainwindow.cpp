@@ -8,6 +8,7 @@
 #include <core/outputpanearea.h>
 #include <core/statusbarmanager.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -293,12 +294,114 @@ private slots:
         QCOMPARE(aboutToClose.count(), 1);
     }
 
-    void dialogParentIsTheMainWindow()
+    void dialogParentIsTheActiveModalWindowElseTheMainWindow()
     {
         QCOMPARE(ICore::mainWindow(), m_window.get());
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QCOMPARE(ICore::dialogParent(), m_window.get());
+
+        // A dialog, and a message box opened from inside it.
+        QDialog dialog(m_window.get());
+        QWidget *parentInDialog = nullptr;
+        QWidget *parentInBox = nullptr;
+        QWidget *box = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            parentInDialog = ICore::dialogParent();
+            QMessageBox message(
+                QMessageBox::Information, "Note", "Text", QMessageBox::Ok, ICore::dialogParent());
+            box = &message;
+            QTimer::singleShot(0, &message, [&] {
+                parentInBox = ICore::dialogParent();
+                message.accept();
+            });
+            message.exec();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(parentInDialog, &dialog);
+        QVERIFY(box);
+        QCOMPARE(parentInBox, box);
+        QCOMPARE(ICore::dialogParent(), m_window.get());
+    }
+
+    void fileMenuEndsWithExitAfterASeparator()
+    {
+        // Added after the window made Exit, as the host application and plug-ins do.
+        QObject owner;
+        ActionBuilder(&owner, "Test.Ungrouped")
+            .setText("Ungrouped")
+            .addToContainer(Constants::M_FILE);
+        ActionBuilder(&owner, "Test.Close")
+            .setText("Close Project")
+            .addToContainer(Constants::M_FILE, Constants::G_FILE_CLOSE);
+        ActionBuilder(&owner, "Test.OpenProject")
+            .setText("&Open Project...")
+            .addToContainer(Constants::M_FILE, Constants::G_FILE_OPEN);
+        ActionBuilder(&owner, "Test.New")
+            .setText("New")
+            .addToContainer(Constants::M_FILE, Constants::G_FILE_NEW);
+
+        QStringList entries;
+        for (QAction *action : ActionManager::actionContainer(Constants::M_FILE)->menu()->actions())
+            entries << (action->isSeparator() ? QString("---") : action->text().remove('&'));
+        QCOMPARE(
+            entries,
+            QStringList({"Ungrouped", "New", "Open Project...", "Close Project", "---", "Exit"}));
+    }
+
+    void paneButtonNumberMatchesItsShortcut()
+    {
+        OutputPaneArea *area = m_window->outputPaneArea();
+        area->addPane("Test.Second", "Second", new QLabel("second pane"));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        const QList<Utils::Id> panes{Constants::GENERAL_MESSAGES_PANE, "Test.Second"};
+        for (int number = 1; number <= panes.size(); ++number) {
+            const Utils::Id pane = panes.at(number - 1);
+            QToolButton *button = area->button(pane);
+            QVERIFY(button);
+            QVERIFY2(button->text().startsWith(QString::number(number) + ' '),
+                     qPrintable(button->text()));
+#ifdef Q_OS_MACOS
+            const QKeySequence key(Qt::CTRL | Qt::Key(Qt::Key_0 + number));
+#else
+            const QKeySequence key(Qt::ALT | Qt::Key(Qt::Key_0 + number));
+#endif
+            Command *command = ActionManager::command(
+                Utils::Id(Constants::OUTPUTPANE_PREFIX).withSuffix(pane.toString()));
+            QVERIFY(command);
+            QCOMPARE(command->keySequence(), key);
+            QVERIFY2(button->toolTip().contains(key.toString(QKeySequence::NativeText)),
+                     qPrintable(button->toolTip()));
+
+            area->hidePanes();
+            QTest::keySequence(m_window.get(), key);
+            QVERIFY(area->isPaneVisible(pane));
+        }
+        QCOMPARE(ActionManager::command(Constants::OUTPUTPANE_GENERAL_MESSAGES)->keySequence(),
+                 ActionManager::command("QtCreator.Pane.GeneralMessages")->keySequence());
+    }
+
+    void actionManagerGoesWithTheWindow()
+    {
+        QPointer<ActionManager> manager = ActionManager::instance();
+        QVERIFY(manager);
+        QCOMPARE(manager->parent(), m_window.get());
+        QPointer<Command> exit = ActionManager::command(Constants::EXIT);
+        QPointer<ActionContainer> made = ActionManager::createMenu("Test.Menu");
+        QPointer<QMenu> madeMenu = made->menu();
+        QPointer<QMenu> fileMenu = ActionManager::actionContainer(Constants::M_FILE)->menu();
+        QVERIFY(exit && made && madeMenu && fileMenu);
+
+        m_window.reset();
+        QVERIFY(!manager);
+        QVERIFY(!ActionManager::instance());
+        QVERIFY(!exit);
+        QVERIFY(!made);
+        QVERIFY(!madeMenu);
+        QVERIFY(!fileMenu);
     }
 
 private:

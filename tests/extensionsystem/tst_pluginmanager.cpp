@@ -48,9 +48,9 @@ struct Host
     QStringList flashed;
 };
 
-PluginInfo *onlySpec()
+PluginSpec *onlySpec()
 {
-    const QList<PluginInfo *> specs = PluginManager::plugins();
+    const QList<PluginSpec *> specs = PluginManager::plugins();
     return specs.size() == 1 ? specs.first() : nullptr;
 }
 
@@ -116,13 +116,16 @@ private slots:
         Host host({folder});
         PluginManager::loadPlugins();
 
-        PluginInfo *spec = onlySpec();
+        PluginSpec *spec = onlySpec();
         QVERIFY(spec);
         if (loaded) {
             QVERIFY2(!spec->hasError(), qPrintable(spec->errorString()));
-            QCOMPARE(spec->state(), PluginInfo::Initialized);
+            QCOMPARE(spec->state(), PluginSpec::Initialized);
             QVERIFY(spec->plugin());
             QVERIFY(host.flashed.isEmpty());
+            QCOMPARE(spec->location().toString(), QFileInfo(folder).canonicalFilePath());
+            // Without a "CompatVersion" a plug-in stands in only for its own version.
+            QCOMPARE(spec->compatVersion(), spec->version());
             const QString expected
                 = QString("Loaded plug-in %1 %2 from %3")
                       .arg(spec->name(), spec->version(), spec->filePath().toUserOutput());
@@ -130,7 +133,7 @@ private slots:
         } else {
             QVERIFY(spec->hasError());
             QVERIFY2(spec->errorString().contains(reason), qPrintable(spec->errorString()));
-            QVERIFY(spec->state() < PluginInfo::Initialized);
+            QVERIFY(spec->state() < PluginSpec::Initialized);
             // Reported once, flashing, naming the library and the reason; never as loaded.
             QCOMPARE(host.flashed.size(), 1);
             QVERIFY(host.flashed.first().contains(spec->filePath().toUserOutput()));
@@ -182,10 +185,10 @@ private slots:
 
             QSignalSpy done(host.manager.get(), &PluginManager::initializationDone);
             QVERIFY(done.wait(10000));
-            QCOMPARE(onlySpec()->state(), PluginInfo::Running);
+            QCOMPARE(onlySpec()->state(), PluginSpec::Running);
             PluginManager::startDelayedInitialize();
             PluginManager::shutdown();
-            QCOMPARE(onlySpec()->state(), PluginInfo::Deleted);
+            QCOMPARE(onlySpec()->state(), PluginSpec::Deleted);
             PluginManager::shutdown();
         }
         // The library may stay mapped from an earlier test, so its load is not always seen.
@@ -219,14 +222,14 @@ private slots:
         Host host({testPluginDir("good")});
         PluginManager::setShutdownTimeout(bound);
         PluginManager::loadPlugins();
-        PluginInfo *spec = onlySpec();
+        PluginSpec *spec = onlySpec();
         QVERIFY(spec && spec->plugin());
         spec->plugin()->setProperty("shutdownDelay", finishAfter);
 
         PluginManager::shutdown();
 
         // Whatever happened, the plug-in is gone once shutdown() returns.
-        QCOMPARE(spec->state(), PluginInfo::Deleted);
+        QCOMPARE(spec->state(), PluginSpec::Deleted);
         QCOMPARE(hookLog.last(), QString("good: destroyed"));
         const bool finished = hookLog.contains("good: asynchronousShutdownFinished");
         QCOMPARE(finished, finishes);
@@ -249,8 +252,8 @@ private slots:
         Host host({TESSELO_PLUGIN_DIR});
         PluginManager::loadPlugins();
 
-        PluginInfo *spec = nullptr;
-        for (PluginInfo *candidate : PluginManager::plugins()) {
+        PluginSpec *spec = nullptr;
+        for (PluginSpec *candidate : PluginManager::plugins()) {
             if (candidate->name() == "Tesselo")
                 spec = candidate;
         }
@@ -281,7 +284,7 @@ private slots:
         QVERIFY(Core::Internal::MainWindow::aboutText().contains("Tesselo 0.4.3"));
 
         // Initialisation registered the request action.
-        QCOMPARE(spec->state(), PluginInfo::Initialized);
+        QCOMPARE(spec->state(), PluginSpec::Initialized);
         Core::Command *command = Core::ActionManager::command("Tesselo.RequestSuggestion");
         QVERIFY(command);
         QVERIFY(command->isActive());
@@ -289,12 +292,12 @@ private slots:
         PluginManager::startDelayedInitialize();
         QSignalSpy done(host.manager.get(), &PluginManager::initializationDone);
         QVERIFY(done.wait(10000));
-        QCOMPARE(spec->state(), PluginInfo::Running);
+        QCOMPARE(spec->state(), PluginSpec::Running);
 
         // Without a completion client the plug-in shuts down at once, without a timeout.
         PluginManager::setShutdownTimeout(60000);
         PluginManager::shutdown();
-        QCOMPARE(spec->state(), PluginInfo::Deleted);
+        QCOMPARE(spec->state(), PluginSpec::Deleted);
         QVERIFY2(host.flashed.isEmpty(), qPrintable(host.flashed.join('\n')));
         // Its action went with the plug-in object.
         QVERIFY(!command->isActive());

@@ -5,7 +5,9 @@
 #include <utils/qtcsettings.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -195,6 +197,52 @@ private slots:
         QCOMPARE(dialog.isVisible(), stillOpen);
         if (!stillOpen)
             QCOMPARE(dialog.result(), int(applied ? QDialog::Accepted : QDialog::Rejected));
+    }
+
+    void buttonsComeInTheOrderOfThePlatformsButtonBox()
+    {
+        OptionsDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto box = qobject_cast<QDialogButtonBox *>(dialog.okButton()->parentWidget());
+        QVERIFY(box);
+        QCOMPARE(dialog.cancelButton()->parentWidget(), box);
+        QCOMPARE(dialog.applyButton()->parentWidget(), box);
+
+        // What a plain button box makes of the same buttons under this platform's style.
+        QDialogButtonBox reference(QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                   | QDialogButtonBox::Apply);
+        const auto order = [](QDialogButtonBox *buttons) {
+            QList<QDialogButtonBox::StandardButton> result;
+            for (int i = 0; i < buttons->layout()->count(); ++i) {
+                if (auto button
+                    = qobject_cast<QAbstractButton *>(buttons->layout()->itemAt(i)->widget()))
+                    result << buttons->standardButton(button);
+            }
+            return result;
+        };
+        QCOMPARE(order(box), order(&reference));
+        QCOMPARE(order(box).size(), 3);
+        // Return takes OK.
+        QVERIFY(dialog.okButton()->isDefault());
+    }
+
+    void dialogParentIsTheOpenOptionsDialog()
+    {
+        bool seen = false;
+        bool parentIsDialog = false;
+        QTimer::singleShot(0, this, [&] {
+            auto dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            parentIsDialog = Core::ICore::dialogParent() == dialog;
+            dialog->reject();
+        });
+        Core::showOptionsDialog("Test.1Plain");
+        QVERIFY(seen);
+        // So a page's message boxes and file dialogs open over the dialog.
+        QVERIFY(parentIsDialog);
     }
 
     void autoApplyingPageShowsChangesAtOnce()

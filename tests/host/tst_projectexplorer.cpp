@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -325,6 +326,27 @@ private slots:
         ProjectManager::closeProject(second);
         QCOMPARE(dialog.project(), first);
         QCOMPARE(dialog.panelWidgets().size(), 2);
+    }
+
+    void settingsDialogClosesFromAButtonBox()
+    {
+        Project *project = ProjectManager::openProject(path("second"));
+        Internal::ProjectSettingsDialog dialog(project);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QDialogButtonBox *> boxes = dialog.findChildren<QDialogButtonBox *>();
+        QCOMPARE(boxes.size(), 1);
+        QAbstractButton *close = boxes.first()->button(QDialogButtonBox::Close);
+        QVERIFY(close);
+        // The one other button belongs to the project chooser, not to the dialog's own row.
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            QVERIFY2(button == close
+                         || button->objectName() == "ProjectSettingsDialog.StartupButton",
+                     qPrintable(button->text()));
+        }
+        close->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
     void settingsDialogWithoutAProjectSaysSo()

@@ -4,10 +4,21 @@
 #include "llmcore/providersmanager.h"
 
 #include <core/actionmanager.h>
+#include <core/icore.h>
 #include <core/mainwindow.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/projectmanager.h>
+#include <projectexplorer/projectpanelfactory.h>
+#include <projectexplorer/projectsettingsdialog.h>
+#include <projectexplorer/projectsettingswidget.h>
+#include <utils/pathchooser.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -159,6 +170,64 @@ private slots:
         m_plugin.reset();
         QVERIFY(!client);
         QVERIFY(!pane);
+    }
+
+    void projectPanelKeepsItsRowsAtTheTopAndTakesAFolderStillToBeMade()
+    {
+        // A user resource folder of this test alone: nothing has made the chat folder yet.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const Utils::FilePath previousHome = Core::ICore::settingsPath();
+        Core::ICore::setSettingsPath(home.path());
+        const auto restoreHome
+            = qScopeGuard([&] { Core::ICore::setSettingsPath(previousHome.toString()); });
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
+            Utils::FilePath::fromString(folder.path()));
+        QVERIFY(project);
+        const auto closeProject
+            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+
+        ProjectExplorer::ProjectPanelFactory *factory = nullptr;
+        for (auto candidate : ProjectExplorer::ProjectPanelFactory::factories()) {
+            if (candidate->displayName() == "Tesselo")
+                factory = candidate;
+        }
+        QVERIFY(factory);
+        ProjectExplorer::ProjectSettingsWidget *widget = factory->createWidget(project);
+        std::unique_ptr<QWidget> panel(ProjectExplorer::Internal::createProjectPanel(widget));
+        panel->resize(600, 800);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        widget->setUseGlobalSettings(false);
+
+        auto chooser = widget->findChild<Utils::PathChooser *>();
+        QCheckBox *enable = nullptr;
+        for (QCheckBox *box : widget->findChildren<QCheckBox *>()) {
+            if (box->text() == "Enable Tesselo")
+                enable = box;
+        }
+        QVERIFY(chooser && enable);
+
+        // However tall the panel, the path row sits just below the switch.
+        const int enableBottom = enable->mapTo(widget, QPoint(0, enable->height())).y();
+        const int pathTop = chooser->lineEdit()->mapTo(widget, QPoint()).y();
+        QVERIFY2(pathTop - enableBottom < 50, qPrintable(QString::number(pathTop - enableBottom)));
+
+        // A fresh project's chat folder does not exist yet: not an error, and said so.
+        QVERIFY(!chooser->filePath().exists());
+        QVERIFY(chooser->filePath().isChildOf(Utils::FilePath::fromString(home.path())));
+        QVERIFY2(chooser->isValid(), qPrintable(chooser->errorMessage()));
+        QCOMPARE(chooser->lineEdit()->toolTip(), QString("The folder will be created."));
+
+        // A file where the folder should be is an error.
+        QFile file(folder.filePath("history"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        chooser->lineEdit()->setText(file.fileName());
+        QVERIFY(!chooser->isValid());
+        QVERIFY(chooser->lineEdit()->toolTip().contains("is not a directory"));
     }
 
 private:

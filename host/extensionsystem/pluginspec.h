@@ -25,7 +25,7 @@ struct PluginDependency
 
 // What the host knows of one plug-in library: its metadata, read without running any of its
 // code, and how far it got through the life cycle.
-class PluginInfo
+class PluginSpec
 {
 public:
     enum State {
@@ -39,18 +39,25 @@ public:
         Deleted      // plug-in object deleted
     };
 
-    ~PluginInfo();
+    ~PluginSpec();
 
+    // The library file, and the folder it lies in.
     Utils::FilePath filePath() const { return m_filePath; }
+    Utils::FilePath location() const { return m_filePath.parentDir(); }
     QString iid() const { return m_iid; }
     QString className() const { return m_className; }
     QString id() const { return m_id; }
     QString name() const { return m_name; }
     QString version() const { return m_version; }
+    // The oldest version this one can stand in for; the version itself when not given.
+    QString compatVersion() const { return m_compatVersion; }
     QString vendor() const { return m_vendor; }
+    QString vendorId() const { return m_vendorId; }
     QString copyright() const { return m_copyright; }
     QString license() const { return m_license; }
     QString description() const { return m_description; }
+    QString longDescription() const { return m_longDescription; }
+    QString category() const { return m_category; }
     QString url() const { return m_url; }
     QString documentationUrl() const { return m_documentationUrl; }
     QList<PluginDependency> dependencies() const { return m_dependencies; }
@@ -65,7 +72,7 @@ public:
 
 private:
     friend class PluginManager;
-    PluginInfo();
+    PluginSpec();
 
     Utils::FilePath m_filePath;
     QString m_iid;
@@ -73,10 +80,14 @@ private:
     QString m_id;
     QString m_name;
     QString m_version;
+    QString m_compatVersion;
     QString m_vendor;
+    QString m_vendorId;
     QString m_copyright;
     QString m_license;
     QString m_description;
+    QString m_longDescription;
+    QString m_category;
     QString m_url;
     QString m_documentationUrl;
     QList<PluginDependency> m_dependencies;
@@ -87,5 +98,7 @@ private:
     IPlugin *m_plugin = nullptr;
     std::unique_ptr<QPluginLoader> m_loader;
 };
+
+using PluginSpecs = QList<PluginSpec *>;
 
 } // namespace ExtensionSystem
