@@ -5,6 +5,7 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
+#include <core/icore.h>
 #include <core/ioptionspage.h>
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QJsonParseError>
 #include <QLayout>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QTextEdit>
 #include <QTextStream>
 
@@ -114,42 +116,49 @@ CustomPromptSettings::CustomPromptSettings()
 
 void CustomPromptSettings::saveCustomTemplate()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
-        nullptr, Tr::tr("Save JSON Template"), QString(), Tr::tr("JSON Files (*.json)"));
+    const QString fileName = QFileDialog::getSaveFileName(Core::ICore::dialogParent(),
+                                                          Tr::tr("Save JSON Template"),
+                                                          QString(),
+                                                          Tr::tr("JSON Files (*.json)"));
     if (fileName.isEmpty())
         return;
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        QMessageBox::critical(
-            nullptr, Tr::tr("Save Failed"), Tr::tr("Failed to save JSON template."));
+    // Written to a temporary file that replaces the old one only once complete, so a failed
+    // write leaves an earlier copy whole.
+    QSaveFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (written) {
+        // The applied template, not what is being edited: that is what completion uses.
+        QTextStream out(&file);
+        out << customJsonTemplate.value();
+        out.flush();
+        written = out.status() == QTextStream::Ok && file.commit();
+    }
+    if (!written) {
+        QMessageBox::critical(Core::ICore::dialogParent(),
+                              Tr::tr("Save Failed"),
+                              Tr::tr("Failed to save JSON template."));
         return;
     }
-    // The applied template, not what is being edited: that is what completion uses.
-    QTextStream out(&file);
-    out << customJsonTemplate.value();
-    out.flush();
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        QMessageBox::critical(
-            nullptr, Tr::tr("Save Failed"), Tr::tr("Failed to save JSON template."));
-        return;
-    }
-    QMessageBox::information(
-        nullptr, Tr::tr("Save Successful"), Tr::tr("JSON template has been saved successfully."));
+    QMessageBox::information(Core::ICore::dialogParent(),
+                             Tr::tr("Save Successful"),
+                             Tr::tr("JSON template has been saved successfully."));
 }
 
 void CustomPromptSettings::loadCustomTemplate()
 {
-    const QString fileName = QFileDialog::getOpenFileName(
-        nullptr, Tr::tr("Load JSON Template"), QString(), Tr::tr("JSON Files (*.json)"));
+    const QString fileName = QFileDialog::getOpenFileName(Core::ICore::dialogParent(),
+                                                          Tr::tr("Load JSON Template"),
+                                                          QString(),
+                                                          Tr::tr("JSON Files (*.json)"));
     if (fileName.isEmpty())
         return;
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QMessageBox::critical(
-            nullptr, Tr::tr("Load Failed"), Tr::tr("Failed to load JSON template."));
+        QMessageBox::critical(Core::ICore::dialogParent(),
+                              Tr::tr("Load Failed"),
+                              Tr::tr("Failed to load JSON template."));
         return;
     }
     QTextStream in(&file);
@@ -159,14 +168,16 @@ void CustomPromptSettings::loadCustomTemplate()
     QJsonParseError error;
     QJsonDocument::fromJson(content.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        QMessageBox::critical(
-            nullptr, Tr::tr("Invalid JSON"), Tr::tr("The selected file contains invalid JSON."));
+        QMessageBox::critical(Core::ICore::dialogParent(),
+                              Tr::tr("Invalid JSON"),
+                              Tr::tr("The selected file contains invalid JSON."));
         return;
     }
 
     customJsonTemplate.setVolatileValue(content);
-    QMessageBox::information(
-        nullptr, Tr::tr("Load Successful"), Tr::tr("JSON template has been loaded successfully."));
+    QMessageBox::information(Core::ICore::dialogParent(),
+                             Tr::tr("Load Successful"),
+                             Tr::tr("JSON template has been loaded successfully."));
 }
 
 void CustomPromptSettings::resetSettingsToDefaults()
