@@ -132,7 +132,8 @@ void CustomPromptSettings::saveCustomTemplate()
         QTextStream out(&file);
         out << customJsonTemplate.value();
         out.flush();
-        written = out.status() == QTextStream::Ok && file.commit();
+        // Flushed first: a device written in place reports a full disk only on flush.
+        written = out.status() == QTextStream::Ok && file.flush() && file.commit();
     }
     if (!written) {
         QMessageBox::critical(Core::ICore::dialogParent(),

@@ -120,15 +120,15 @@ private slots:
 
     void saveThatCannotBeWrittenReportsFailure()
     {
-        // Opens fine, but every write fails (no space left): no success may be claimed.
-        const QString path = QStringLiteral("/dev/full");
-        if (!QFile::exists(path))
-            QSKIP("needs /dev/full");
+        // A folder that does not exist: a denied permission would not stop a run as root, and
+        // a device such as /dev/full is replaced, not written, by a save made safely.
+        const QString path = m_dir.filePath("missing/template.json");
         auto exchange = answerFileDialog(path);
         customPromptSettings().saveCustomTemplate();
         QVERIFY(exchange->messageBox && exchange->messageBox->found);
         QCOMPARE(exchange->messageBox->title, QString("Save Failed"));
         QCOMPARE(exchange->messageBox->text, QString("Failed to save JSON template."));
+        QVERIFY(!QFile::exists(path));
     }
 
     void load_data()
