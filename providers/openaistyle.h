@@ -7,15 +7,22 @@
 
 QT_BEGIN_NAMESPACE
 class QNetworkReply;
+class QNetworkRequest;
 QT_END_NAMESPACE
 
 namespace Tesselo::Providers {
 
-// What the LM Studio, OpenAI Compatible and OpenRouter providers share: one request conversion,
-// one table of accepted keys and one stream reader.
+// What the LM Studio, OpenAI Compatible and OpenRouter providers share: the local address and the
+// endpoint, the headers, one request conversion, one table of accepted keys and one stream reader.
 class OpenAIStyle
 {
 public:
+    // A server on this machine, at LM Studio's port.
+    static QString localUrl();
+    static QString chatCompletionsEndpoint();
+    // The content type, and a bearer "Authorization" when there is a key.
+    static void prepareNetworkRequest(QNetworkRequest &networkRequest, const QString &apiKey);
+
     static void prepareRequest(QJsonObject &request, LLMCore::RequestType type);
     static QJsonObject validationTable();
 
