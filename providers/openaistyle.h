@@ -12,12 +12,12 @@ QT_END_NAMESPACE
 
 namespace Tesselo::Providers {
 
-// What the LM Studio, OpenAI Compatible and OpenRouter providers share: the local address and the
-// endpoint, the headers, one request conversion, one table of accepted keys and one stream reader.
+// What the LM Studio, OpenAI Compatible and OpenRouter providers share: one request conversion,
+// one table of accepted keys and one stream reader.
 class OpenAIStyle
 {
 public:
-    // A server on this machine, at LM Studio's port.
+    // The address and endpoint they share: a server on this machine, at LM Studio's port.
     static QString localUrl();
     static QString chatCompletionsEndpoint();
     // The content type, and a bearer "Authorization" when there is a key.
