@@ -93,13 +93,8 @@ void ClaudeProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType t
     if (!messages.isEmpty())
         request.insert(QLatin1String("messages"), messages);
 
-    const SamplingParameters parameters = SettingsReader::samplingParameters(type);
-    request.insert(QLatin1String("max_tokens"), parameters.maxTokens);
-    request.insert(QLatin1String("temperature"), parameters.temperature);
-    if (parameters.topP)
-        request.insert(QLatin1String("top_p"), *parameters.topP);
-    if (parameters.topK)
-        request.insert(QLatin1String("top_k"), *parameters.topK);
+    SettingsReader::samplingParameters(type).writeTo(
+        request, QLatin1String("max_tokens"), SamplingParameters::Penalties::NotSent);
     request.insert(QLatin1String("stream"), true);
 }
 

@@ -18,17 +18,17 @@ QString LMStudioProvider::name() const
 
 QString LMStudioProvider::url() const
 {
-    return QStringLiteral("http://localhost:1234");
+    return OpenAIStyle::localUrl();
 }
 
 QString LMStudioProvider::completionEndpoint() const
 {
-    return QStringLiteral("/v1/chat/completions");
+    return OpenAIStyle::chatCompletionsEndpoint();
 }
 
 QString LMStudioProvider::chatEndpoint() const
 {
-    return QStringLiteral("/v1/chat/completions");
+    return OpenAIStyle::chatCompletionsEndpoint();
 }
 
 bool LMStudioProvider::supportsModelListing() const
@@ -75,7 +75,7 @@ QString LMStudioProvider::apiKey() const
 
 void LMStudioProvider::prepareNetworkRequest(QNetworkRequest &networkRequest) const
 {
-    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    OpenAIStyle::prepareNetworkRequest(networkRequest, apiKey());
 }
 
 } // namespace Tesselo::Providers

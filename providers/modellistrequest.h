@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llmcore/replylimits.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -9,8 +11,9 @@
 
 namespace Tesselo::Providers {
 
-// The blocking GET behind a provider's model listing. The settings dialogs wait for it, so the
-// wait is bounded: a server that accepts the connection and never answers must not freeze them.
+// The blocking GET behind a provider's model listing. The settings dialogs wait for it, so it is
+// bounded: the whole listing in time (a server that never answers, or trickles its answer, must
+// not hold them) and the body in size (a server must not make us hold what it likes).
 class ModelListRequest
 {
 public:
@@ -21,10 +24,14 @@ public:
     static std::optional<QJsonObject> fetchObject(const QNetworkRequest &request,
                                                   const QString &errorFormat);
 
-    static constexpr int defaultTimeoutMs = 10000;
+    static constexpr int defaultTimeoutMs = LLMCore::ReplyLimits::modelListTimeoutMs;
     static int timeoutMs();
     // For tests; a value <= 0 restores the default.
     static void setTimeoutMs(int ms);
+
+    // The most bytes of a body the last fetch held at once, its own copy and what the reply had
+    // waiting together: what the server made it keep.
+    static qsizetype lastPeakBytesHeld();
 };
 
 } // namespace Tesselo::Providers

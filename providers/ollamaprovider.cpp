@@ -47,18 +47,9 @@ void OllamaProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType t
     const SamplingParameters parameters = SettingsReader::samplingParameters(type);
 
     QJsonObject options;
-    options.insert(QLatin1String("num_predict"), parameters.maxTokens);
-    options.insert(QLatin1String("temperature"), parameters.temperature);
+    parameters.writeTo(options, QLatin1String("num_predict"));
     if (request.contains(QLatin1String("stop")))
         options.insert(QLatin1String("stop"), request.take(QLatin1String("stop")));
-    if (parameters.topP)
-        options.insert(QLatin1String("top_p"), *parameters.topP);
-    if (parameters.topK)
-        options.insert(QLatin1String("top_k"), *parameters.topK);
-    if (parameters.frequencyPenalty)
-        options.insert(QLatin1String("frequency_penalty"), *parameters.frequencyPenalty);
-    if (parameters.presencePenalty)
-        options.insert(QLatin1String("presence_penalty"), *parameters.presencePenalty);
 
     request.insert(QLatin1String("options"), options);
     request.insert(QLatin1String("keep_alive"), parameters.ollamaLivetime);

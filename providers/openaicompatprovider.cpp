@@ -16,17 +16,17 @@ QString OpenAICompatProvider::name() const
 
 QString OpenAICompatProvider::url() const
 {
-    return QStringLiteral("http://localhost:1234");
+    return OpenAIStyle::localUrl();
 }
 
 QString OpenAICompatProvider::completionEndpoint() const
 {
-    return QStringLiteral("/v1/chat/completions");
+    return OpenAIStyle::chatCompletionsEndpoint();
 }
 
 QString OpenAICompatProvider::chatEndpoint() const
 {
-    return QStringLiteral("/v1/chat/completions");
+    return OpenAIStyle::chatCompletionsEndpoint();
 }
 
 bool OpenAICompatProvider::supportsModelListing() const
@@ -62,11 +62,8 @@ QString OpenAICompatProvider::apiKey() const
 
 void OpenAICompatProvider::prepareNetworkRequest(QNetworkRequest &networkRequest) const
 {
-    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     // apiKey() is virtual: OpenRouter sends its own key here.
-    const QString key = apiKey();
-    if (!key.isEmpty())
-        networkRequest.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    OpenAIStyle::prepareNetworkRequest(networkRequest, apiKey());
 }
 
 } // namespace Tesselo::Providers

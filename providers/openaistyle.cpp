@@ -71,17 +71,24 @@ void OpenAIStyle::prepareRequest(QJsonObject &request, LLMCore::RequestType type
     if (!messages.isEmpty())
         request.insert(QLatin1String("messages"), messages);
 
-    const SamplingParameters parameters = SettingsReader::samplingParameters(type);
-    request.insert(QLatin1String("max_tokens"), parameters.maxTokens);
-    request.insert(QLatin1String("temperature"), parameters.temperature);
-    if (parameters.topP)
-        request.insert(QLatin1String("top_p"), *parameters.topP);
-    if (parameters.topK)
-        request.insert(QLatin1String("top_k"), *parameters.topK);
-    if (parameters.frequencyPenalty)
-        request.insert(QLatin1String("frequency_penalty"), *parameters.frequencyPenalty);
-    if (parameters.presencePenalty)
-        request.insert(QLatin1String("presence_penalty"), *parameters.presencePenalty);
+    SettingsReader::samplingParameters(type).writeTo(request, QLatin1String("max_tokens"));
+}
+
+QString OpenAIStyle::localUrl()
+{
+    return QStringLiteral("http://localhost:1234");
+}
+
+QString OpenAIStyle::chatCompletionsEndpoint()
+{
+    return QStringLiteral("/v1/chat/completions");
+}
+
+void OpenAIStyle::prepareNetworkRequest(QNetworkRequest &networkRequest, const QString &apiKey)
+{
+    networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!apiKey.isEmpty())
+        networkRequest.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
 }
 
 QJsonObject OpenAIStyle::validationTable()

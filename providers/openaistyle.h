@@ -7,6 +7,7 @@
 
 QT_BEGIN_NAMESPACE
 class QNetworkReply;
+class QNetworkRequest;
 QT_END_NAMESPACE
 
 namespace Tesselo::Providers {
@@ -16,6 +17,12 @@ namespace Tesselo::Providers {
 class OpenAIStyle
 {
 public:
+    // The address and endpoint they share: a server on this machine, at LM Studio's port.
+    static QString localUrl();
+    static QString chatCompletionsEndpoint();
+    // The content type, and a bearer "Authorization" when there is a key.
+    static void prepareNetworkRequest(QNetworkRequest &networkRequest, const QString &apiKey);
+
     static void prepareRequest(QJsonObject &request, LLMCore::RequestType type);
     static QJsonObject validationTable();
 

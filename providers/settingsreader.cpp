@@ -6,6 +6,24 @@
 
 namespace Tesselo::Providers {
 
+void SamplingParameters::writeTo(QJsonObject &target,
+                                 QLatin1String maxTokensKey,
+                                 Penalties penalties) const
+{
+    target.insert(maxTokensKey, maxTokens);
+    target.insert(QLatin1String("temperature"), temperature);
+    if (topP)
+        target.insert(QLatin1String("top_p"), *topP);
+    if (topK)
+        target.insert(QLatin1String("top_k"), *topK);
+    if (penalties == Penalties::NotSent)
+        return;
+    if (frequencyPenalty)
+        target.insert(QLatin1String("frequency_penalty"), *frequencyPenalty);
+    if (presencePenalty)
+        target.insert(QLatin1String("presence_penalty"), *presencePenalty);
+}
+
 SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
 {
     SamplingParameters parameters;

@@ -2,6 +2,8 @@
 
 #include "llmcore/llmtypes.h"
 
+#include <QJsonObject>
+#include <QLatin1String>
 #include <QString>
 
 #include <optional>
@@ -19,6 +21,14 @@ struct SamplingParameters
     std::optional<double> frequencyPenalty;
     std::optional<double> presencePenalty;
     QString ollamaLivetime;
+
+    enum class Penalties { Sent, NotSent };
+    // Writes the fields under their JSON names into `target`, the length limit under the name
+    // the API gives it ("max_tokens", Ollama's "num_predict"); the keep-alive is Ollama's own
+    // and left to it.
+    void writeTo(QJsonObject &target,
+                 QLatin1String maxTokensKey,
+                 Penalties penalties = Penalties::Sent) const;
 };
 
 // The one place where the providers meet the settings containers.

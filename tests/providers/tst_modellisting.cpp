@@ -1,5 +1,6 @@
 #include "providertesthelpers.h"
 
+#include "llmcore/replylimits.h"
 #include "providers/modellistrequest.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
@@ -33,6 +34,8 @@ quint16 closedPort()
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestSupport::ScriptedReply)
+
 class tst_ModelListing : public QObject
 {
     Q_OBJECT
@@ -43,7 +46,10 @@ private slots:
     void listsModelsInServerOrder();
     void failuresGiveAnEmptyListAndALogLine_data();
     void failuresGiveAnEmptyListAndALogLine();
-    void aServerThatNeverAnswersGivesUpWithinTheBound();
+    void slowServersGiveUpAtTheListingBound_data();
+    void slowServersGiveUpAtTheListingBound();
+    void listsPastTheSizeBoundFailWithoutBeingHeld_data();
+    void listsPastTheSizeBoundFailWithoutBeingHeld();
     void providersWithoutListingSendNothing_data();
     void providersWithoutListingSendNothing();
     void claudeListingSendsItsKeyAndVersion_data();
@@ -108,6 +114,7 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine_data()
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("reason");
     QTest::addColumn<QString>("logStart");
 
     for (const auto &[name, path, prefix] :
@@ -115,11 +122,14 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine_data()
           std::tuple{"LM Studio", "/v1/models", "Error fetching models: "},
           std::tuple{"Claude", "/v1/models", "Error fetching Claude models: "}}) {
         QTest::addRow("%s, HTTP error", name)
-            << name << QByteArray(path) << false << QByteArray() << prefix;
+            << name << QByteArray(path) << false << QByteArray() << QByteArray() << prefix;
+        QTest::addRow("%s, HTTP error with a reason too long to log", name)
+            << name << QByteArray(path) << false << QByteArray() << QByteArray(5000, 'x') << prefix;
         QTest::addRow("%s, connection refused", name)
-            << name << QByteArray(path) << true << QByteArray() << prefix;
+            << name << QByteArray(path) << true << QByteArray() << QByteArray() << prefix;
         QTest::addRow("%s, body that is not JSON", name)
-            << name << QByteArray(path) << false << QByteArray("<html>busy</html>") << prefix;
+            << name << QByteArray(path) << false << QByteArray("<html>busy</html>") << QByteArray()
+            << prefix;
     }
 }
 
@@ -129,13 +139,15 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine()
     QFETCH(QByteArray, path);
     QFETCH(bool, refused);
     QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, reason);
     QFETCH(QString, logStart);
 
     TestSupport::LogCapture log;
     TestModelServer server;
-    server.setRoute(path,
-                    reply.isEmpty() ? ScriptedReply::json(500, R"({"error":"internal"})")
-                                    : ScriptedReply::text(200, reply, "text/html"));
+    ScriptedReply scripted = reply.isEmpty() ? ScriptedReply::json(500, R"({"error":"internal"})")
+                                             : ScriptedReply::text(200, reply, "text/html");
+    scripted.reason = reason;
+    server.setRoute(path, scripted);
     const QString baseUrl
         = refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : server.baseUrl();
     const auto provider = ProviderTests::makeProvider(providerName);
@@ -143,26 +155,100 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine()
     QCOMPARE(provider->getInstalledModels(baseUrl), QStringList());
     QVERIFY2(log.containsStartingWith(logStart), qPrintable(log.lines.join('\n')));
     QCOMPARE(server.requestCount(), refused ? 0 : 1);
+    // What the server says is cut before it goes into the log.
+    for (const QString &line : std::as_const(log.lines))
+        QVERIFY2(line.size() <= logStart.size() + LLMCore::ReplyLimits::maxLoggedErrorChars + 10,
+                 qPrintable(QString::number(line.size())));
 }
 
-void tst_ModelListing::aServerThatNeverAnswersGivesUpWithinTheBound()
+void tst_ModelListing::slowServersGiveUpAtTheListingBound_data()
 {
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("logLine");
+
+    // A byte every 100 ms: never silent for long, but the whole list would take seconds.
+    const QByteArray list = R"({"models":[{"name":"a"}],"data":[{"id":"a"}]})";
+    const ScriptedReply trickle = ScriptedReply::stream(TestModelServer::splitEvery(list, 1),
+                                                        ScriptedReply::Framing::Chunked,
+                                                        "application/json")
+                                      .withDelay(100);
+    for (const auto &[name, prefix] : {std::pair{"Ollama", "Error fetching models: "},
+                                       std::pair{"LM Studio", "Error fetching models: "},
+                                       std::pair{"Claude", "Error fetching Claude models: "}}) {
+        const QString logLine
+            = QString::fromLatin1(prefix) + QStringLiteral("no complete reply within 500 ms");
+        QTest::addRow("%s, silent", name) << name << ScriptedReply::never() << logLine;
+        QTest::addRow("%s, trickling", name) << name << trickle << logLine;
+    }
+}
+
+void tst_ModelListing::slowServersGiveUpAtTheListingBound()
+{
+    QFETCH(QString, providerName);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, logLine);
+
     TestSupport::LogCapture log;
     TestModelServer server;
-    server.setDefaultReply(ScriptedReply::never());
-    Providers::ModelListRequest::setTimeoutMs(1000);
+    server.setDefaultReply(reply);
+    Providers::ModelListRequest::setTimeoutMs(500);
+    const auto provider = ProviderTests::makeProvider(providerName);
 
-    for (const QString &name : {QStringLiteral("Ollama"), QStringLiteral("LM Studio")}) {
-        const auto provider = ProviderTests::makeProvider(name);
-        QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
-    }
-    const auto claude = ProviderTests::makeProvider(QStringLiteral("Claude"));
-    QCOMPARE(claude->getInstalledModels(server.baseUrl()), QStringList());
+    QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
+    QCOMPARE(server.requestCount(), 1);
+    QVERIFY2(log.count(logLine) == 1, qPrintable(log.all()));
+}
 
-    QCOMPARE(server.requestCount(), 3);
-    QCOMPARE(log.count(QStringLiteral("Error fetching models: no answer within 1000 ms")), 2);
-    QCOMPARE(log.count(QStringLiteral("Error fetching Claude models: no answer within 1000 ms")),
-             1);
+void tst_ModelListing::listsPastTheSizeBoundFailWithoutBeingHeld_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<qsizetype>("listBytes");
+    QTest::addColumn<bool>("fits");
+
+    constexpr qsizetype bound = LLMCore::ReplyLimits::maxModelListBytes;
+    const int contentLength = int(ScriptedReply::Framing::ContentLength);
+    const int chunked = int(ScriptedReply::Framing::Chunked);
+    const int closeDelimited = int(ScriptedReply::Framing::ConnectionClose);
+    QTest::newRow("announced past the bound") << contentLength << bound + 1 << false;
+    QTest::newRow("streamed past the bound, no length") << chunked << 3 * bound << false;
+    QTest::newRow("streamed past the bound until the close")
+        << closeDelimited << 3 * bound << false;
+    QTest::newRow("just within the bound") << chunked << bound << true;
+}
+
+void tst_ModelListing::listsPastTheSizeBoundFailWithoutBeingHeld()
+{
+    QFETCH(int, framing);
+    QFETCH(qsizetype, listBytes);
+    QFETCH(bool, fits);
+
+    // An Ollama list of `listBytes` bytes, every entry the same size.
+    const QByteArray head = R"({"models":[)";
+    const QByteArray entry = R"({"name":"m"},)";
+    const QByteArray tail = R"({"name":"last"}]})";
+    const qsizetype entries = (listBytes - head.size() - tail.size()) / entry.size();
+    QByteArray list = head + entry.repeated(entries) + tail;
+    list += QByteArray(listBytes - list.size(), ' ');
+    QCOMPARE(list.size(), listBytes);
+
+    TestSupport::LogCapture log;
+    TestModelServer server;
+    server.setRoute("/api/tags",
+                    ScriptedReply::stream(TestModelServer::splitEvery(list, 64 * 1024),
+                                          ScriptedReply::Framing(framing),
+                                          "application/json"));
+    const auto provider = ProviderTests::makeProvider(QStringLiteral("Ollama"));
+
+    const QStringList models = provider->getInstalledModels(server.baseUrl());
+    QCOMPARE(models.size(), fits ? entries + 1 : 0);
+    const QString logLine = QStringLiteral("Error fetching models: model list larger than %1 bytes")
+                                .arg(LLMCore::ReplyLimits::maxModelListBytes);
+    QCOMPARE(log.count(logLine), fits ? 0 : 1);
+    // Reading stops at the bound: what was held is the bound and one read ahead, never the list.
+    QVERIFY2(Providers::ModelListRequest::lastPeakBytesHeld()
+                 <= LLMCore::ReplyLimits::maxModelListBytes + 1024 * 1024,
+             qPrintable(QString::number(Providers::ModelListRequest::lastPeakBytesHeld())));
 }
 
 void tst_ModelListing::providersWithoutListingSendNothing_data()

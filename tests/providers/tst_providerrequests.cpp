@@ -248,6 +248,7 @@ void tst_ProviderRequests::completionRequestIsSentAsBuilt()
     QCOMPARE(sent.path, path);
     QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
     QCOMPARE(sent.json(), json(body));
+    QCOMPARE(sent.body, QJsonDocument(json(body)).toJson(QJsonDocument::Indented));
 }
 
 void tst_ProviderRequests::chatRequestGainsTheChatParameters_data()
@@ -296,6 +297,7 @@ void tst_ProviderRequests::chatRequestGainsTheChatParameters()
                                                     LLMCore::RequestType::Chat);
     QCOMPARE(sent.path, path);
     QCOMPARE(sent.json(), json(body));
+    QCOMPARE(sent.body, QJsonDocument(json(body)).toJson(QJsonDocument::Indented));
 }
 
 void tst_ProviderRequests::conversionReshapesTheBody_data()

@@ -44,8 +44,11 @@ struct RecordedRequest
 // A client that loses its connection before the body is complete may send the request again
 // (Qt does, twice): script a drop with setRoute so that the retries are dropped as well.
 // With Framing::ConnectionClose a drop cannot be told from the end of the body, and Qt 6.4
-// now and then takes a chunked body cut off right after a piece for a complete one; a drop
-// under Framing::ContentLength is always an error for the client.
+// now and then takes a chunked body cut off right after a piece for a complete one. Even under
+// Framing::ContentLength a close before the announced length is not always an error for it: a
+// client that leaves the body unread until the end mostly gets it as complete, and one that
+// reads it as it arrives now and then does when the close follows a pause. Check what the
+// client received, not its error code.
 struct ScriptedReply
 {
     enum class Framing {
