@@ -123,6 +123,9 @@ void RequestHandler::sendLLMRequest(const LLMConfig &config, const QJsonObject &
 
     QTimer *idleTimer = new QTimer(reply);
     idleTimer->setSingleShot(true);
+    // A coarse timer may fire a few seconds early, and the log says how long the server was
+    // silent.
+    idleTimer->setTimerType(Qt::PreciseTimer);
     idleTimer->setInterval(m_inactivityTimeoutMs);
     state->idleTimer = idleTimer;
     connect(idleTimer, &QTimer::timeout, this, [this, reply, state] {

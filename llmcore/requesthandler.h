@@ -23,6 +23,11 @@ namespace Tesselo::LLMCore {
 // per reply, shapes code completions (first line only when multi-line completion is off, stop
 // words removed) and reports through its signals. Requests are known by the "id" of the request
 // object they answer, which is also the handle for cancelling them.
+//
+// Every request is bounded: it fails when the server sends no byte for the inactivity time-out,
+// when a line or the reply's text grows past ReplyLimits, and when a streamed reply ends without
+// the model's end marker. The text received so far is handed over first (a completion's marked
+// unfinished), then requestFinished reports the failure and the log names its reason.
 class RequestHandler : public QObject
 {
     Q_OBJECT

@@ -127,7 +127,8 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
                 line = line.sliced(5);
                 return line.startsWith(' ') ? line.sliced(1) : line;
             }
-            // A bare object is a reply without streaming (or the first line of one).
+            // A bare object: a reply without streaming, read line by line because it was not
+            // one document.
             if (line.startsWith('{'))
                 return line;
             return {};

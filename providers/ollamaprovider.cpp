@@ -74,8 +74,9 @@ LLMCore::OllamaMessage::Type replyKind(QNetworkReply *reply, const QString &comp
 {
     LLMCore::ReplyReading &reading = *LLMCore::ReplyReading::of(reply);
     if (reading.providerVariant < 0) {
-        const bool generate
-            = reply->request().url().path(QUrl::FullyDecoded).endsWith(completionEndpoint);
+        // The URL the request was sent to; a reply made elsewhere may know only its own.
+        const QUrl url = reply->request().url().isEmpty() ? reply->url() : reply->request().url();
+        const bool generate = url.path(QUrl::FullyDecoded).endsWith(completionEndpoint);
         reading.providerVariant = int(generate ? LLMCore::OllamaMessage::Type::Generate
                                                : LLMCore::OllamaMessage::Type::Chat);
     }

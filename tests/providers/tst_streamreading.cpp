@@ -117,6 +117,27 @@ private:
     size_t m_next = 0;
 };
 
+// Sends one request through a runner of its own and returns what it reported, once finished
+// (or, if it never finishes, with `finished` false).
+Outcome runOnce(const QString &providerName,
+                const QString &path,
+                const ScriptedReply &reply,
+                bool stream = true,
+                int inactivityTimeoutMs = LLMCore::ReplyLimits::inactivityTimeoutMs,
+                TestModelServer *openServer = nullptr)
+{
+    const auto provider = ProviderTests::makeProvider(providerName);
+    TestModelServer ownServer;
+    TestModelServer &server = openServer ? *openServer : ownServer;
+    RequestRunner runner(server, provider.get());
+    runner.setInactivityTimeout(inactivityTimeoutMs);
+    runner.send(QStringLiteral("once"), path, reply, stream);
+    runner.waitForAll();
+    Outcome outcome = std::move(*runner.outcomes.at(QStringLiteral("once")));
+    outcome.provider.reset(); // it wraps the provider made here
+    return outcome;
+}
+
 } // namespace
 
 class tst_StreamReading : public QObject
@@ -764,21 +785,15 @@ void tst_StreamReading::silentServersFailAfterTheInactivityBound()
     QFETCH(qint64, announcedLength);
     QFETCH(QString, text);
 
-    TestSupport::LogCapture log;
-    const auto provider = ProviderTests::makeProvider(providerName);
-    TestModelServer server;
-    RequestRunner runner(server, provider.get());
-    runner.setInactivityTimeout(300);
     ScriptedReply reply = ScriptedReply::never();
     if (hangAfter >= 0) {
         reply = ScriptedReply::stream(pieces, ScriptedReply::Framing::ContentLength)
                     .hangAfter(hangAfter)
                     .announceLength(announcedLength >= 0 ? announcedLength : 1000);
     }
-    runner.send(QStringLiteral("silent"), path, reply, stream);
-    QVERIFY(runner.waitForAll());
-
-    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("silent"));
+    TestSupport::LogCapture log;
+    TestModelServer server;
+    const Outcome outcome = runOnce(providerName, path, reply, stream, 300, &server);
     QVERIFY2(failedWith(outcome, log, QStringLiteral("no data from the server for 300 ms")),
              qPrintable(outcome.error + '\n' + log.all()));
     QCOMPARE(outcome.text, text);
@@ -846,22 +861,17 @@ void tst_StreamReading::oversizedRepliesFailAtTheirBound()
     QFETCH(QString, text);
     QFETCH(qsizetype, moreText);
 
-    TestSupport::LogCapture log;
-    const auto provider = ProviderTests::makeProvider(providerName);
-    TestModelServer server;
-    RequestRunner runner(server, provider.get());
     qint64 length = 0;
     for (const QByteArray &piece : std::as_const(pieces))
         length += piece.size();
-    runner.send(QStringLiteral("big"),
-                path,
-                ScriptedReply::stream(pieces, ScriptedReply::Framing::ContentLength)
-                    .hangAfter(int(pieces.size()))
-                    .announceLength(length + 1),
-                stream);
-    QVERIFY(runner.waitForAll());
-
-    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("big"));
+    TestSupport::LogCapture log;
+    const Outcome outcome
+        = runOnce(providerName,
+                  path,
+                  ScriptedReply::stream(pieces, ScriptedReply::Framing::ContentLength)
+                      .hangAfter(int(pieces.size()))
+                      .announceLength(length + 1),
+                  stream);
     QVERIFY2(failedWith(outcome, log, failure), qPrintable(outcome.error + '\n' + log.all()));
     QVERIFY(outcome.text.startsWith(text));
     const QStringView rest = QStringView(outcome.text).sliced(text.size());
@@ -958,17 +968,11 @@ void tst_StreamReading::streamsEndingBeforeTheModelFinishedFail()
     QFETCH(QString, logged);
 
     TestSupport::LogCapture log;
-    const auto provider = ProviderTests::makeProvider(providerName);
-    TestModelServer server;
-    RequestRunner runner(server, provider.get());
-    runner.send(QStringLiteral("cut"),
-                path,
-                ScriptedReply::stream(TestModelServer::splitEvery(body, 9),
-                                      ScriptedReply::Framing(framing),
-                                      "text/event-stream"));
-    QVERIFY(runner.waitForAll());
-
-    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("cut"));
+    const Outcome outcome = runOnce(providerName,
+                                    path,
+                                    ScriptedReply::stream(TestModelServer::splitEvery(body, 9),
+                                                          ScriptedReply::Framing(framing),
+                                                          "text/event-stream"));
     QVERIFY2(failedWith(outcome, log, failure), qPrintable(outcome.error + '\n' + log.all()));
     QCOMPARE(outcome.text, text);
     if (!logged.isEmpty())
