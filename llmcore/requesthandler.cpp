@@ -195,7 +195,8 @@ void RequestHandler::handleFinished(QNetworkReply *reply, const std::shared_ptr<
         Logger::instance().log(QStringLiteral("Error in Tesselo request: %1").arg(shown), true);
         emit requestFinished(state->id, false, shown);
     } else if (reply->error() != QNetworkReply::NoError) {
-        const QString errorString = reply->errorString();
+        // Qt's text can hold the server's reason phrase.
+        const QString errorString = ReplyLimits::forLog(reply->errorString());
         Logger::instance().log(QStringLiteral("Error in Tesselo request: %1").arg(errorString),
                                true);
         emit requestFinished(state->id, false, errorString);
