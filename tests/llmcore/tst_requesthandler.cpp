@@ -331,9 +331,10 @@ private slots:
         QFETCH(QString, error);
 
         TestModelServer server;
-        ScriptedReply reply = ScriptedReply::stream({line("part<EOT>"), line(" text")});
+        // One piece: the server's silence starts only once all the text is out.
+        ScriptedReply reply = ScriptedReply::stream({line("part<EOT>") + line(" text")});
         if (serverHangs)
-            reply.hangAfter(2);
+            reply.hangAfter(1);
         server.enqueue(reply);
         RequestHandler handler;
         handler.setInactivityTimeout(200);
