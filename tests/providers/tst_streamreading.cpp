@@ -6,6 +6,8 @@
 #include "support/testmodelserver.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -164,6 +166,7 @@ private slots:
     void oversizedRepliesFailAtTheirBound();
     void streamsEndingBeforeTheModelFinishedFail_data();
     void streamsEndingBeforeTheModelFinishedFail();
+    void repliesSentElsewhereAreStillRead();
 };
 
 namespace {
@@ -977,6 +980,48 @@ void tst_StreamReading::streamsEndingBeforeTheModelFinishedFail()
     QCOMPARE(outcome.text, text);
     if (!logged.isEmpty())
         QVERIFY2(log.count(logged) == 1, qPrintable(log.all()));
+}
+
+// A reply the request handler did not send carries no reading state of its own: the provider
+// reads one that arrived whole as one document, and one still arriving as a stream.
+void tst_StreamReading::repliesSentElsewhereAreStillRead()
+{
+    TestModelServer server;
+    server.setRoute("/v1/chat/completions",
+                    ScriptedReply::json(200, readData(QStringLiteral("openai_message.json"))));
+    server.setRoute(
+        "/api/generate",
+        ScriptedReply::stream(
+            TestModelServer::splitEvery(readData(QStringLiteral("ollama_generate.ndjson")), 50))
+            .withDelay(5));
+    QNetworkAccessManager manager;
+
+    const auto document = ProviderTests::makeProvider(QStringLiteral("OpenAI Compatible"));
+    std::unique_ptr<QNetworkReply> whole(
+        manager.get(QNetworkRequest(server.url(QStringLiteral("/v1/chat/completions")))));
+    QSignalSpy wholeFinished(whole.get(), &QNetworkReply::finished);
+    QVERIFY(wholeFinished.wait());
+    QString text;
+    QVERIFY(document->handleResponse(whole.get(), text));
+    QCOMPARE(text, QString::fromUtf8("int main() {\n    return 0; // é\n}"));
+
+    const auto stream = ProviderTests::makeProvider(QStringLiteral("Ollama"));
+    std::unique_ptr<QNetworkReply> streamed(
+        manager.get(QNetworkRequest(server.url(QStringLiteral("/api/generate")))));
+    QString streamedText;
+    bool done = false;
+    int reads = 0;
+    QObject::connect(streamed.get(), &QNetworkReply::readyRead, streamed.get(), [&] {
+        ++reads;
+        done = stream->handleResponse(streamed.get(), streamedText) || done;
+    });
+    QSignalSpy streamFinished(streamed.get(), &QNetworkReply::finished);
+    QVERIFY(streamFinished.wait());
+    if (streamed->bytesAvailable() > 0)
+        done = stream->handleResponse(streamed.get(), streamedText) || done;
+    QVERIFY(reads > 1);
+    QVERIFY(done);
+    QCOMPARE(streamedText, QString::fromUtf8("for (int i = 0; i < n; ++i) {\n    sum += \"éè€\";"));
 }
 
 QTEST_MAIN(tst_StreamReading)
