@@ -196,6 +196,11 @@ void StreamLineReader::Handler::serverError(const QString &message)
         m_reading->serverError = message;
 }
 
+bool StreamLineReader::Handler::hadServerError() const
+{
+    return m_reading && !m_reading->serverError.isEmpty();
+}
+
 QByteArrayView StreamLineReader::chopLineEnd(QByteArrayView line)
 {
     if (line.endsWith('\n'))

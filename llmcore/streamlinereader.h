@@ -45,6 +45,8 @@ public:
         // Keeps the error the server reported in its reply: a reply that ends without the
         // model's end marker fails with it.
         void serverError(const QString &message);
+        // Whether the server reported an error earlier in this reply.
+        bool hadServerError() const;
 
         QString &text;
 

@@ -118,9 +118,10 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
         {
             if (LLMCore::StreamLineReader::isBlank(line))
                 return {};
-            // The stream's own end marker, also where a server sends no finish reason.
+            // The stream's own end marker, which also ends a reply some servers send without a
+            // finish reason; after an error the server sends it for a reply it gave up.
             if (line == QByteArrayView("data: [DONE]")) {
-                isDone = true;
+                isDone = isDone || !hadServerError();
                 return {};
             }
             if (line.startsWith("data:")) {

@@ -945,6 +945,15 @@ void tst_StreamReading::streamsEndingBeforeTheModelFinishedFail_data()
         << "a"
         << "Provider returned error"
         << "Error in OpenRouter response: Provider returned error";
+    QTest::newRow("OpenRouter: an error chunk, then the end marker")
+        << "OpenRouter"
+        << "/v1/chat/completions" << chunked
+        << openAIText
+               + ": OPENROUTER PROCESSING\n\ndata: {\"error\":{\"message\":\"No endpoints\"}}\n\n"
+               + "data: [DONE]\n\n"
+        << "a"
+        << "No endpoints"
+        << "Error in OpenRouter response: No endpoints";
     QTest::newRow("Claude: an error event")
         << "Claude"
         << "/v1/messages" << chunked
