@@ -5,7 +5,8 @@
 // Every case runs in two processes of its own, both this program: a loopback server
 // (--serve CASE) and a client (--client CASE PORT), so that each client's peak memory is its
 // own and holds nothing of the server's. Without arguments it runs every case in turn;
-// --only CASE runs one. The inactivity cases wait for the real bound (60 s each).
+// --only CASE runs one; --busy holds the client's event loop for 3 s after its first read. The
+// inactivity cases wait for the real bound (60 s each).
 
 #include "llmcore/llmconfig.h"
 #include "llmcore/requesthandler.h"
@@ -17,10 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -344,6 +347,10 @@ public:
     bool handleResponse(QNetworkReply *reply, QString &text) override
     {
         ++reads;
+        // --busy: the client's event loop stands still for 3 s after the first read, as when the
+        // GUI thread is held up; what the network layer buffers meanwhile shows in the peak.
+        if (busy && reads == 1)
+            QThread::sleep(3);
         return inner->handleResponse(reply, text);
     }
     QStringList getInstalledModels(const QString &) override { return {}; }
@@ -359,13 +366,15 @@ public:
 
     std::unique_ptr<Tesselo::LLMCore::Provider> inner;
     int reads = 0;
+    bool busy = false;
 };
 
-int runClient(const Case &c, quint16 port)
+int runClient(const Case &c, quint16 port, bool busy)
 {
     const double startMiB = peakResidentMiB();
     const auto provider
         = std::make_unique<CountingProvider>(makeProvider(QLatin1String(c.provider)));
+    provider->busy = busy;
     Tesselo::LLMCore::RequestHandler handler;
     Tesselo::LLMCore::LLMConfig config;
     config.url
@@ -376,11 +385,14 @@ int runClient(const Case &c, quint16 port)
 
     int emissions = 0;
     qsizetype textChars = 0;
+    QString kept;
     QString outcome;
     QObject::connect(&handler,
                      &Tesselo::LLMCore::RequestHandler::completionReceived,
                      [&](const QString &text, const QJsonObject &, bool) {
                          ++emissions;
+                         // Kept, as a chat receiver keeps the text it shows.
+                         kept = text;
                          textChars = text.size();
                      });
     QObject::connect(&handler,
@@ -409,7 +421,7 @@ int runClient(const Case &c, quint16 port)
     return 0;
 }
 
-int orchestrate(const QString &only)
+int orchestrate(const QString &only, bool busy)
 {
     std::printf("Each case: a server process and a client process of its own. Peak = the "
                 "client's peak resident memory (VmHWM); base = before the request; reads = "
@@ -438,8 +450,11 @@ int orchestrate(const QString &only)
         const QByteArray port = server.readLine().trimmed();
         QProcess client;
         client.setProcessChannelMode(QProcess::ForwardedChannels);
-        client.start(
-            self, {QStringLiteral("--client"), QLatin1String(c.name), QString::fromLatin1(port)});
+        client.start(self,
+                     {QStringLiteral("--client"),
+                      QLatin1String(c.name),
+                      QString::fromLatin1(port),
+                      busy ? QStringLiteral("--busy") : QString()});
         client.waitForFinished(-1);
         server.kill();
         server.waitForFinished();
@@ -455,11 +470,11 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--serve"))
         return serve(arguments.at(2));
+    const bool busy = arguments.contains(QStringLiteral("--busy"));
     if (arguments.size() >= 4 && arguments.at(1) == QLatin1String("--client")) {
         const Case *c = findCase(arguments.at(2));
-        return c ? runClient(*c, quint16(arguments.at(3).toUInt())) : 2;
+        return c ? runClient(*c, quint16(arguments.at(3).toUInt()), busy) : 2;
     }
-    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--only"))
-        return orchestrate(arguments.at(2));
-    return orchestrate(QString());
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    return orchestrate(only > 0 ? arguments.value(only + 1) : QString(), busy);
 }

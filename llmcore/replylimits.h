@@ -15,9 +15,6 @@ inline constexpr int modelListTimeoutMs = 10 * 1000;             // a whole mode
 // A non-streamed reply is one document holding the model's text: its body is held until it is
 // complete, so it is bounded like the text.
 inline constexpr qsizetype maxDocumentBytes = maxReplyTextChars;
-// What Qt may buffer of a model reply before the reader takes it: the network layer stops
-// reading the socket past this, so a server cannot fill the client faster than it reads.
-inline constexpr qint64 networkBufferBytes = 1024 * 1024;
 
 // A server's error text is logged at most this long.
 inline constexpr qsizetype maxLoggedErrorChars = 1000;

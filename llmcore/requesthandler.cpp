@@ -109,9 +109,6 @@ void RequestHandler::sendLLMRequest(const LLMConfig &config, const QJsonObject &
         Logger::instance().log(QStringLiteral("Error: Failed to create network reply"), true);
         return;
     }
-    // Every read takes what has arrived; this keeps the network layer from reading ahead of it
-    // without end while the event loop is busy.
-    reply->setReadBufferSize(ReplyLimits::networkBufferBytes);
     ReplyReading::attach(reply, ReplyReading::kindOf(config.providerRequest));
 
     auto state = std::make_shared<ReplyState>();
