@@ -19,10 +19,10 @@ class ReplyReading;
 //
 // Providers are shared by every request in flight, so what must outlive a call (the start of a
 // line still arriving, a document still arriving) is kept in the reply's ReplyReading. Every
-// read takes all the reply holds, so neither Qt's buffer nor the reader's grows past one line;
-// only bytes that arrived since the last read are searched for a line feed. Call it on every
-// readyRead and once more after the reply finished; the same bytes split anywhere then give the
-// same objects in the same order.
+// read takes all the reply holds, so Qt's buffer holds only what arrived since the last read and
+// the reader only the start of one line; only bytes that arrived since the last read are
+// searched for a line feed. Call it on every readyRead and once more after the reply finished;
+// the same bytes split anywhere then give the same objects in the same order.
 class StreamLineReader
 {
 public:

@@ -20,9 +20,9 @@ using TestSupport::TestModelServer;
 
 namespace {
 
-// Reads one JSON object per complete line: {"text": "...", "done": true}. Like the real
-// providers it leaves an incomplete last line in the reply and reads it once the reply reports
-// itself finished.
+// Reads one JSON object per complete line: {"text": "...", "done": true}. It leaves an
+// incomplete last line in the reply and reads it once the reply reports itself finished, so the
+// handler must give a finished reply one more read.
 class LineProvider : public Provider
 {
 public:
