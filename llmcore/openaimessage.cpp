@@ -10,7 +10,10 @@ OpenAIMessage OpenAIMessage::fromJson(const QJsonObject &object)
 
     const auto errorIt = object.constFind(QLatin1String("error"));
     if (errorIt != object.constEnd()) {
-        message.error = errorIt->toObject().value(QLatin1String("message")).toString();
+        // Most servers send an object with a message; some send the message alone.
+        message.error = errorIt->isString()
+                            ? errorIt->toString()
+                            : errorIt->toObject().value(QLatin1String("message")).toString();
         return message;
     }
 

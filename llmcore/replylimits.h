@@ -12,6 +12,10 @@ inline constexpr qsizetype maxModelListBytes = 8 * 1024 * 1024;  // one model-li
 inline constexpr int inactivityTimeoutMs = 60 * 1000;            // no byte of a model reply
 inline constexpr int modelListTimeoutMs = 10 * 1000;             // a whole model listing
 
+// A non-streamed reply is one document holding the model's text: its body is held until it is
+// complete, so it is bounded like the text.
+inline constexpr qsizetype maxDocumentBytes = maxReplyTextChars;
+
 // A server's error text is logged at most this long.
 inline constexpr qsizetype maxLoggedErrorChars = 1000;
 

@@ -4,6 +4,7 @@
 #include "settingsreader.h"
 
 #include "llmcore/logger.h"
+#include "llmcore/replylimits.h"
 #include "llmcore/streamlinereader.h"
 #include "llmcore/validationutils.h"
 
@@ -105,11 +106,10 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
 
     struct Reader final : LLMCore::StreamLineReader::Handler
     {
-        QString &text;
         bool isComplete = false;
 
         explicit Reader(QString &text)
-            : text(text)
+            : Handler(text)
         {}
 
         QByteArrayView payloadOf(QByteArrayView line) override
@@ -122,7 +122,8 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
                 line = line.sliced(5);
                 return line.startsWith(' ') ? line.sliced(1) : line;
             }
-            // A bare object is a reply without streaming (or the first line of one).
+            // A bare object: a reply without streaming, read line by line because it was not
+            // one document.
             if (line.startsWith('{'))
                 return line;
             return {};
@@ -140,6 +141,8 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
                 const QJsonObject delta = object.value(QLatin1String("delta")).toObject();
                 if (delta.contains(QLatin1String("stop_reason")))
                     isComplete = true;
+            } else if (type == QLatin1String("message_stop")) {
+                isComplete = true;
             } else if (type == QLatin1String("message")) {
                 // The whole reply in one document, as the server sends it without streaming.
                 const QJsonArray blocks = object.value(QLatin1String("content")).toArray();
@@ -152,14 +155,18 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
                 if (object.contains(QLatin1String("stop_reason")))
                     isComplete = true;
             } else if (type == QLatin1String("error")) {
-                const QJsonObject error = object.value(QLatin1String("error")).toObject();
+                const QString message = object.value(QLatin1String("error"))
+                                            .toObject()
+                                            .value(QLatin1String("message"))
+                                            .toString();
                 Logger::instance().log(QStringLiteral("Error in Claude response: ")
-                                       + error.value(QLatin1String("message")).toString());
+                                       + LLMCore::ReplyLimits::forLog(message));
+                serverError(message);
             }
         }
     } reader(accumulatedResponse);
 
-    LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
+    LLMCore::StreamLineReader::read(reply, reader);
     return reader.isComplete;
 }
 

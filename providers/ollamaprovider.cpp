@@ -5,6 +5,8 @@
 
 #include "llmcore/logger.h"
 #include "llmcore/ollamamessage.h"
+#include "llmcore/replylimits.h"
+#include "llmcore/replyreading.h"
 #include "llmcore/streamlinereader.h"
 #include "llmcore/validationutils.h"
 
@@ -58,20 +60,18 @@ void OllamaProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType t
 namespace {
 
 // By the end of the path: a server reached under a path prefix (behind a proxy) still answers
-// completions in the completion shape. Every piece of a reply asks again, so the answer for the
-// last URL seen is kept; the copy held keeps that URL's shared data alive, so an equal data
-// pointer means the same, unchanged URL.
-LLMCore::OllamaMessage::Type replyKind(const QUrl &url, const QString &completionEndpoint)
+// completions in the completion shape. Worked out once per reply, from the request it answers.
+LLMCore::OllamaMessage::Type replyKind(QNetworkReply *reply, const QString &completionEndpoint)
 {
-    thread_local QUrl lastUrl;
-    thread_local auto lastKind = LLMCore::OllamaMessage::Type::Chat;
-    if (lastUrl.isEmpty() || const_cast<QUrl &>(url).data_ptr() != lastUrl.data_ptr()) {
-        lastKind = url.path(QUrl::FullyDecoded).endsWith(completionEndpoint)
-                       ? LLMCore::OllamaMessage::Type::Generate
-                       : LLMCore::OllamaMessage::Type::Chat;
-        lastUrl = url;
+    LLMCore::ReplyReading &reading = *LLMCore::ReplyReading::of(reply);
+    if (reading.providerVariant < 0) {
+        // The URL the request was sent to; a reply made elsewhere may know only its own.
+        const QUrl url = reply->request().url().isEmpty() ? reply->url() : reply->request().url();
+        const bool generate = url.path(QUrl::FullyDecoded).endsWith(completionEndpoint);
+        reading.providerVariant = int(generate ? LLMCore::OllamaMessage::Type::Generate
+                                               : LLMCore::OllamaMessage::Type::Chat);
     }
-    return lastKind;
+    return LLMCore::OllamaMessage::Type(reading.providerVariant);
 }
 
 // A completion chunk as the server writes it ends with its text and an unfinished "done":
@@ -82,20 +82,18 @@ LLMCore::OllamaMessage::Type replyKind(const QUrl &url, const QString &completio
 // other goes through the parsed object.
 bool appendPlainGenerateChunk(QByteArrayView json, QString &text)
 {
+    using LLMCore::StreamLineReader;
     constexpr QByteArrayView key(R"("response":")");
     constexpr QByteArrayView end(R"(","done":false})");
     if (!json.endsWith(end) || std::memchr(json.data(), '\\', size_t(json.size())))
         return false;
     // Without escapes the text runs back from the end to the quote that opens it.
     const qsizetype bodyEnd = json.size() - end.size();
-    const void *opening = memrchr(json.data(), '"', size_t(bodyEnd));
-    if (!opening)
-        return false;
-    const qsizetype bodyStart = static_cast<const char *>(opening) - json.data() + 1;
+    const qsizetype bodyStart = StreamLineReader::lastIndexOf(json, '"', bodyEnd) + 1;
     if (bodyStart < key.size() || json.sliced(bodyStart - key.size(), key.size()) != key
-        || memmem(json.data(), size_t(bodyStart - key.size()), "\"error\"", 7))
+        || StreamLineReader::containsBefore(json, R"("error")", bodyStart - key.size()))
         return false;
-    LLMCore::StreamLineReader::appendPlainString(text, json.sliced(bodyStart, bodyEnd - bodyStart));
+    StreamLineReader::appendPlainString(text, json.sliced(bodyStart, bodyEnd - bodyStart));
     return true;
 }
 
@@ -109,12 +107,11 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     struct Reader final : LLMCore::StreamLineReader::Handler
     {
         LLMCore::OllamaMessage::Type kind;
-        QString &text;
         bool isDone = false;
 
         Reader(LLMCore::OllamaMessage::Type kind, QString &text)
-            : kind(kind)
-            , text(text)
+            : Handler(text)
+            , kind(kind)
         {}
         QByteArrayView payloadOf(QByteArrayView line) override
         {
@@ -128,7 +125,8 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
             const auto message = LLMCore::OllamaMessage::fromStreamChunk(object, kind, payload);
             if (message.hasError()) {
                 Logger::instance().log(QStringLiteral("Error in Ollama response: ")
-                                       + message.error);
+                                       + LLMCore::ReplyLimits::forLog(message.error));
+                serverError(message.error);
                 return;
             }
             text += message.getContent();
@@ -139,9 +137,9 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
             Logger::instance().log(
                 QStringLiteral("Error in Ollama response: Invalid JSON response"));
         }
-    } reader(replyKind(reply->url(), completionEndpoint()), accumulatedResponse);
+    } reader(replyKind(reply, completionEndpoint()), accumulatedResponse);
 
-    LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
+    LLMCore::StreamLineReader::read(reply, reader);
     return reader.isDone;
 }
 

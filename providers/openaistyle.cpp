@@ -4,6 +4,7 @@
 
 #include "llmcore/logger.h"
 #include "llmcore/openaimessage.h"
+#include "llmcore/replylimits.h"
 #include "llmcore/streamlinereader.h"
 
 #include <QJsonArray>
@@ -24,6 +25,7 @@ namespace {
 // is read from its text; any other goes through the parsed object.
 bool appendPlainDeltaChunk(QByteArrayView json, QString &text)
 {
+    using LLMCore::StreamLineReader;
     constexpr QByteArrayView choices(R"("choices":[{"index":)");
     constexpr QByteArrayView delta(R"(,"delta":{"content":")");
     constexpr QByteArrayView end(R"("},"finish_reason":null}]})");
@@ -38,10 +40,7 @@ bool appendPlainDeltaChunk(QByteArrayView json, QString &text)
     if (std::memchr(json.data(), '\\', size_t(json.size())))
         return false;
     // Without escapes the text runs back from its end to the quote that opens it.
-    const void *opening = memrchr(json.data(), '"', size_t(bodyEnd));
-    if (!opening)
-        return false;
-    const qsizetype bodyStart = static_cast<const char *>(opening) - json.data() + 1;
+    const qsizetype bodyStart = StreamLineReader::lastIndexOf(json, '"', bodyEnd) + 1;
     if (bodyStart < delta.size() || json.sliced(bodyStart - delta.size(), delta.size()) != delta)
         return false;
     qsizetype indexStart = bodyStart - delta.size();
@@ -49,9 +48,9 @@ bool appendPlainDeltaChunk(QByteArrayView json, QString &text)
         --indexStart;
     if (indexStart == bodyStart - delta.size() || indexStart < choices.size()
         || json.sliced(indexStart - choices.size(), choices.size()) != choices
-        || memmem(json.data(), size_t(indexStart - choices.size()), "\"error\"", 7))
+        || StreamLineReader::containsBefore(json, R"("error")", indexStart - choices.size()))
         return false;
-    LLMCore::StreamLineReader::appendPlainString(text, json.sliced(bodyStart, bodyEnd - bodyStart));
+    StreamLineReader::appendPlainString(text, json.sliced(bodyStart, bodyEnd - bodyStart));
     return true;
 }
 
@@ -116,17 +115,22 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
     struct Reader final : LLMCore::StreamLineReader::Handler
     {
         const StreamOptions &options;
-        QString &text;
         bool isDone = false;
 
         Reader(const StreamOptions &options, QString &text)
-            : options(options)
-            , text(text)
+            : Handler(text)
+            , options(options)
         {}
         QByteArrayView payloadOf(QByteArrayView line) override
         {
-            if (LLMCore::StreamLineReader::isBlank(line) || line == QByteArrayView("data: [DONE]"))
+            if (LLMCore::StreamLineReader::isBlank(line))
                 return {};
+            // The stream's own end marker, which also ends a reply some servers send without a
+            // finish reason; after an error the server sends it for a reply it gave up.
+            if (line == QByteArrayView("data: [DONE]")) {
+                isDone = isDone || !hadServerError();
+                return {};
+            }
             if (line.startsWith("data:")) {
                 line = line.sliced(5);
                 return line.startsWith(' ') ? line.sliced(1) : line;
@@ -144,7 +148,9 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
                 return;
             const LLMCore::OpenAIMessage message = LLMCore::OpenAIMessage::fromJson(object);
             if (message.hasError()) {
-                Logger::instance().log(options.errorPrefix + message.error);
+                Logger::instance().log(options.errorPrefix
+                                       + LLMCore::ReplyLimits::forLog(message.error));
+                serverError(message.error);
                 return;
             }
             text += message.getContent();
@@ -153,7 +159,7 @@ bool OpenAIStyle::handleResponse(QNetworkReply *reply,
         // Event names, comments and broken lines carry no text; they are skipped without a word.
     } reader(options, accumulatedResponse);
 
-    LLMCore::StreamLineReader::read(reply, reply->isFinished(), reader);
+    LLMCore::StreamLineReader::read(reply, reader);
     return reader.isDone;
 }
 

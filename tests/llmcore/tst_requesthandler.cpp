@@ -20,9 +20,9 @@ using TestSupport::TestModelServer;
 
 namespace {
 
-// Reads one JSON object per complete line: {"text": "...", "done": true}. Like the real
-// providers it leaves an incomplete last line in the reply and reads it once the reply reports
-// itself finished.
+// Reads one JSON object per complete line: {"text": "...", "done": true}. It leaves an
+// incomplete last line in the reply and reads it once the reply reports itself finished, so the
+// handler must give a finished reply one more read.
 class LineProvider : public Provider
 {
 public:
@@ -286,16 +286,90 @@ private slots:
         }
     }
 
-    void completionThatNeverCompletesDeliversNothing()
+    // Reads that add no text (keep-alive lines, usage chunks) are not passed on.
+    void chatIsToldOnlyOfNewText()
     {
         TestModelServer server;
-        server.enqueue(ScriptedReply::stream({line("partial"), line(" text")}));
+        server.enqueue(
+            ScriptedReply::stream({line("a"), line(""), "\n", line("b"), line("", true)}).step());
         RequestHandler handler;
         Recorder recorder(handler);
-        handler.sendLLMRequest(config(server, RequestType::CodeCompletion, true), idRequest("n"));
+        provider.calls = 0;
+        handler.sendLLMRequest(config(server, RequestType::Chat), idRequest("quiet"));
+        for (int piece = 1; piece <= 4; ++piece) {
+            QVERIFY(server.sendPieces(1));
+            QTRY_COMPARE_WITH_TIMEOUT(provider.calls, piece, 10000);
+        }
+        QVERIFY(server.sendPieces(1));
         QVERIFY(recorder.waitForFinished(handler));
-        QVERIFY(recorder.completions.isEmpty());
+
+        QCOMPARE(recorder.completions, (QStringList{"a", "ab", "ab"}));
+        QCOMPARE(recorder.completeFlags, (QList<bool>{false, false, true}));
         QCOMPARE(recorder.successes, QList<bool>{true});
+    }
+
+    // A completion whose stream stops before the model's end marker, or whose server falls
+    // silent, still hands over what arrived (stop words removed, marked unfinished) before the
+    // request is reported failed.
+    void unfinishedCompletionFailsWithItsText_data()
+    {
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<bool>("serverHangs");
+        QTest::addColumn<QString>("error");
+
+        const QString unfinished = "reply ended before the model finished";
+        QTest::newRow("stream ends, multi-line") << true << false << unfinished;
+        QTest::newRow("stream ends, single line") << false << false << unfinished;
+        QTest::newRow("server falls silent")
+            << true << true << "no data from the server for 200 ms";
+    }
+
+    void unfinishedCompletionFailsWithItsText()
+    {
+        QFETCH(bool, multiLine);
+        QFETCH(bool, serverHangs);
+        QFETCH(QString, error);
+
+        TestModelServer server;
+        // One piece: the server's silence starts only once all the text is out.
+        ScriptedReply reply = ScriptedReply::stream({line("part<EOT>") + line(" text")});
+        if (serverHangs)
+            reply.hangAfter(1);
+        server.enqueue(reply);
+        RequestHandler handler;
+        handler.setInactivityTimeout(200);
+        Recorder recorder(handler);
+        TestSupport::LogCapture log;
+        handler.sendLLMRequest(config(server, RequestType::CodeCompletion, multiLine),
+                               idRequest("n"));
+        QVERIFY(recorder.waitForFinished(handler));
+
+        QCOMPARE(recorder.events, (QStringList{"completion", "finished"}));
+        QCOMPARE(recorder.completions, QStringList{"part text"});
+        QCOMPARE(recorder.completeFlags, QList<bool>{false});
+        QCOMPARE(recorder.successes, QList<bool>{false});
+        QCOMPARE(recorder.errors, QStringList{error});
+        QVERIFY(log.contains("Error in Tesselo request: " + error));
+        QVERIFY(!log.contains("Request finished successfully"));
+    }
+
+    // The bound applies to requests sent after it is set, whatever the provider.
+    void silentServerEndsTheRequestAtTheInactivityBound()
+    {
+        TestModelServer server;
+        server.enqueue(ScriptedReply::never());
+        RequestHandler handler;
+        QCOMPARE(handler.inactivityTimeout(), 60 * 1000);
+        handler.setInactivityTimeout(1500);
+        Recorder recorder(handler);
+        TestSupport::LogCapture log;
+        handler.sendLLMRequest(config(server, RequestType::Chat), idRequest("s"));
+        QVERIFY(recorder.waitForFinished(handler));
+
+        QCOMPARE(recorder.errors, QStringList{"no data from the server for 1500 ms"});
+        QVERIFY(recorder.completions.isEmpty());
+        QVERIFY(log.contains("Error in Tesselo request: no data from the server for 1500 ms"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, 10000);
     }
 
     // Text in bytes the provider could not read before the reply ended (a last line without a
@@ -633,6 +707,11 @@ private slots:
                                             << "code here\nafter";
         QTest::newRow("no fences") << "plain\ntext"
                                    << "plain\ntext";
+        QTest::newRow("two identical blocks are both unwrapped") << "```\nx\n```\n```\nx\n```"
+                                                                 << "x\nx";
+        // Only the text the first match covers changes, not every copy of it elsewhere.
+        QTest::newRow("closing fence: only its own text before it goes") << "a```a```"
+                                                                         << "aa```";
     }
 
     void removeCodeBlockWrappers()

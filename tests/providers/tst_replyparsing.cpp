@@ -195,6 +195,9 @@ void tst_ReplyParsing::openAIMessageReadsTheFirstChoice_data()
                       R"("choices":[{"delta":{"content":"x"},"finish_reason":"stop"}]})")
         << ""
         << "" << false << "bad key" << 0;
+    QTest::newRow("error given as a bare string")
+        << QByteArray(R"({"error":"out of memory"})") << ""
+        << "" << false << "out of memory" << 0;
     QTest::newRow("empty choices") << QByteArray(R"({"choices":[]})") << ""
                                    << "" << false << "" << 0;
 }

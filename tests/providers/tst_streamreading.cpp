@@ -1,10 +1,13 @@
 #include "providertesthelpers.h"
 
 #include "llmcore/llmconfig.h"
+#include "llmcore/replylimits.h"
 #include "llmcore/requesthandler.h"
 #include "support/testmodelserver.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -31,6 +34,7 @@ struct Outcome
     int completeCount = 0;
     bool finished = false;
     bool success = false;
+    QString error;
     std::unique_ptr<ProviderTests::RecordingProvider> provider;
 };
 
@@ -58,17 +62,26 @@ public:
             QObject::connect(handler.get(),
                              &LLMCore::RequestHandler::requestFinished,
                              handler.get(),
-                             [this](const QString &id, bool success, const QString &) {
+                             [this](const QString &id, bool success, const QString &error) {
                                  Outcome &outcome = *outcomes.at(id);
                                  outcome.finished = true;
                                  outcome.success = success;
+                                 outcome.error = error;
                                  ++finishedCount;
                              });
             m_handlers.push_back(std::move(handler));
         }
     }
 
-    void send(const QString &id, const QString &path, const ScriptedReply &reply)
+    void setInactivityTimeout(int milliseconds)
+    {
+        for (const auto &handler : m_handlers)
+            handler->setInactivityTimeout(milliseconds);
+    }
+
+    // `stream` is what the request asks for, and so how its reply is read.
+    void
+    send(const QString &id, const QString &path, const ScriptedReply &reply, bool stream = true)
     {
         const QByteArray scriptedPath = (path + QStringLiteral("?request=") + id).toUtf8();
         m_server.enqueue(reply, scriptedPath);
@@ -79,7 +92,7 @@ public:
         LLMCore::LLMConfig config;
         config.url = QUrl(m_server.baseUrl() + QString::fromUtf8(scriptedPath));
         config.provider = outcome->provider.get();
-        config.providerRequest = QJsonObject{{"model", "m"}, {"stream", true}};
+        config.providerRequest = QJsonObject{{"model", "m"}, {"stream", stream}};
         config.requestType = LLMCore::RequestType::Chat;
         outcomes.emplace(id, std::move(outcome));
 
@@ -106,6 +119,27 @@ private:
     size_t m_next = 0;
 };
 
+// Sends one request through a runner of its own and returns what it reported, once finished
+// (or, if it never finishes, with `finished` false).
+Outcome runOnce(const QString &providerName,
+                const QString &path,
+                const ScriptedReply &reply,
+                bool stream = true,
+                int inactivityTimeoutMs = LLMCore::ReplyLimits::inactivityTimeoutMs,
+                TestModelServer *openServer = nullptr)
+{
+    const auto provider = ProviderTests::makeProvider(providerName);
+    TestModelServer ownServer;
+    TestModelServer &server = openServer ? *openServer : ownServer;
+    RequestRunner runner(server, provider.get());
+    runner.setInactivityTimeout(inactivityTimeoutMs);
+    runner.send(QStringLiteral("once"), path, reply, stream);
+    runner.waitForAll();
+    Outcome outcome = std::move(*runner.outcomes.at(QStringLiteral("once")));
+    outcome.provider.reset(); // it wraps the provider made here
+    return outcome;
+}
+
 } // namespace
 
 class tst_StreamReading : public QObject
@@ -124,7 +158,34 @@ private slots:
     void longLinesArriveWhole();
     void errorBodiesOfRefusedRequestsAreLogged_data();
     void errorBodiesOfRefusedRequestsAreLogged();
+    void aBrokenLineHoldsBackNoLaterLine_data();
+    void aBrokenLineHoldsBackNoLaterLine();
+    void silentServersFailAfterTheInactivityBound_data();
+    void silentServersFailAfterTheInactivityBound();
+    void oversizedRepliesFailAtTheirBound_data();
+    void oversizedRepliesFailAtTheirBound();
+    void streamsEndingBeforeTheModelFinishedFail_data();
+    void streamsEndingBeforeTheModelFinishedFail();
+    void repliesSentElsewhereAreStillRead();
 };
+
+namespace {
+
+// What a failed request must have left: its reason as the request's error and in the log.
+bool failedWith(const Outcome &outcome, const TestSupport::LogCapture &log, const QString &failure)
+{
+    return outcome.finished && !outcome.success && !outcome.complete && outcome.error == failure
+           && log.count(QStringLiteral("Error in Tesselo request: ") + failure) == 1
+           && !log.contains(QStringLiteral("Request finished successfully"));
+}
+
+QByteArray ollamaLine(const QByteArray &text, bool done = false)
+{
+    return "{\"message\":{\"content\":\"" + text + "\"},\"done\":" + (done ? "true" : "false")
+           + "}\n";
+}
+
+} // namespace
 
 void tst_StreamReading::everySplitGivesTheSameTextAndEnd_data()
 {
@@ -268,7 +329,7 @@ void tst_StreamReading::nonStreamedBodyIsReadAsOneDocument_data()
 }
 
 // With streaming off the server sends one JSON document; an indented one spans many lines,
-// none of which is JSON on its own. Nothing may be taken from it before it is complete.
+// none of which is JSON on its own. It is read whole, once it is complete.
 void tst_StreamReading::nonStreamedBodyIsReadAsOneDocument()
 {
     QFETCH(QString, providerName);
@@ -290,7 +351,8 @@ void tst_StreamReading::nonStreamedBodyIsReadAsOneDocument()
             QStringLiteral("doc"),
             path,
             ScriptedReply::stream(parts, ScriptedReply::Framing::ContentLength, "application/json")
-                .withDelays({0, delayMs}));
+                .withDelays({0, delayMs}),
+            false);
         QVERIFY(runner.waitForAll());
 
         const Outcome &outcome = *runner.outcomes.at(QStringLiteral("doc"));
@@ -394,12 +456,19 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider_data()
                       "data: {\"choices\":[{\"delta\":{\"content\":\"b\"},"
                       "\"finish_reason\":\"length\"}]}\n")
         << "ab" << true << QStringList();
-    QTest::newRow("OpenAI Compatible: no finish reason, no end")
+    QTest::newRow("OpenAI Compatible: the end marker ends a reply without a finish reason")
         << "OpenAI Compatible"
         << "/v1/chat/completions"
         << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
                       "data: [DONE]\n\n")
-        << "a" << false << QStringList();
+        << "a" << true << QStringList();
+    QTest::newRow("Claude: the message stop ends the reply")
+        << "Claude"
+        << "/v1/messages"
+        << QByteArray("event: content_block_delta\ndata: {\"type\":\"content_block_delta\","
+                      "\"delta\":{\"type\":\"text_delta\",\"text\":\"ok\"}}\n\n"
+                      "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n")
+        << "ok" << true << QStringList();
     QTest::newRow("Claude: null stop reason still ends, other text types are skipped")
         << "Claude"
         << "/v1/messages"
@@ -520,13 +589,18 @@ void tst_StreamReading::linesAreReadByTheRulesOfEachProvider()
     QVERIFY(runner.waitForAll());
 
     const Outcome &outcome = *runner.outcomes.at(QStringLiteral("rules"));
-    QVERIFY(outcome.success);
+    // A stream that ends without the model's end marker fails, its text kept.
+    QCOMPARE(outcome.success, complete);
     QCOMPARE(outcome.text, text);
     QCOMPARE(outcome.complete, complete);
     for (const QString &line : std::as_const(logged))
         QCOMPARE(log.count(line), 1);
-    QVERIFY2(!log.containsStartingWith(QStringLiteral("Error in ")) || !logged.isEmpty(),
-             qPrintable(log.lines.join('\n')));
+    const bool providerLoggedAnError
+        = std::any_of(log.lines.begin(), log.lines.end(), [](const QString &line) {
+              return line.startsWith(QStringLiteral("Error in "))
+                     && !line.startsWith(QStringLiteral("Error in Tesselo request: "));
+          });
+    QVERIFY2(!providerLoggedAnError || !logged.isEmpty(), qPrintable(log.lines.join('\n')));
 }
 
 // Lines far longer than one read (a big code block in one token, a compact non-streamed
@@ -606,6 +680,357 @@ void tst_StreamReading::errorBodiesOfRefusedRequestsAreLogged()
     QVERIFY(!outcome.complete);
     QCOMPARE(outcome.text, QString());
     QVERIFY2(log.count(logged) == 1, qPrintable(log.lines.join('\n')));
+}
+
+void tst_StreamReading::aBrokenLineHoldsBackNoLaterLine_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("Ollama") << "Ollama"
+                            << "/api/chat"
+                            << QByteArray("{\"message\":{\"content\":\"br\n") + ollamaLine("a")
+                            << ollamaLine("b", true)
+                            << "Error in Ollama response: Invalid JSON response";
+    QTest::newRow("LM Studio") << "LM Studio"
+                               << "/v1/chat/completions"
+                               << QByteArray("data: {\"choices\":[{\"delta\n\n"
+                                             "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}"
+                                             "\n\n")
+                               << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"b\"},"
+                                             "\"finish_reason\":\"stop\"}]}\n\n")
+                               << QString();
+    QTest::newRow("Claude") << "Claude"
+                            << "/v1/messages"
+                            << QByteArray("data: {\"type\":\"content_block_delta\",\n\n"
+                                          "data: {\"type\":\"content_block_delta\",\"delta\":"
+                                          "{\"type\":\"text_delta\",\"text\":\"a\"}}\n\n")
+                            << QByteArray("data: {\"type\":\"content_block_delta\",\"delta\":"
+                                          "{\"type\":\"text_delta\",\"text\":\"b\"}}\n\n"
+                                          "data: {\"type\":\"message_stop\"}\n\n")
+                            << QString();
+}
+
+// A line that opens an object and never closes it is skipped at its line feed: the lines after
+// it reach the receiver while the stream is still open.
+void tst_StreamReading::aBrokenLineHoldsBackNoLaterLine()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, last);
+    QFETCH(QString, logged);
+
+    TestSupport::LogCapture log;
+    const auto provider = ProviderTests::makeProvider(providerName);
+    TestModelServer server;
+    RequestRunner runner(server, provider.get());
+    runner.send(QStringLiteral("live"),
+                path,
+                ScriptedReply::stream({first, last}, ScriptedReply::Framing::Chunked).step());
+    QVERIFY(server.sendPieces(1));
+    const Outcome &outcome = *runner.outcomes.at(QStringLiteral("live"));
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.text, QStringLiteral("a"), 10000);
+    QVERIFY(!outcome.finished);
+    if (!logged.isEmpty())
+        QCOMPARE(log.count(logged), 1);
+
+    QVERIFY(server.sendPieces(1));
+    QVERIFY(runner.waitForAll());
+    QVERIFY(outcome.success);
+    QVERIFY(outcome.complete);
+    QCOMPARE(outcome.text, QStringLiteral("ab"));
+}
+
+void tst_StreamReading::silentServersFailAfterTheInactivityBound_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<int>("hangAfter"); // -1: never answers at all
+    QTest::addColumn<qint64>("announcedLength");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("accepts and never answers")
+        << "Ollama"
+        << "/api/chat" << true << QList<QByteArray>() << -1 << qint64(-1) << QString();
+    QTest::newRow("headers, then silence")
+        << "LM Studio"
+        << "/v1/chat/completions" << true << QList<QByteArray>{"data: [DONE]\n\n"} << 0
+        << qint64(-1) << QString();
+    QTest::newRow("some text, then silence")
+        << "Claude"
+        << "/v1/messages" << true
+        << QList<QByteArray>{"data: {\"type\":\"content_block_delta\",\"delta\":"
+                             "{\"type\":\"text_delta\",\"text\":\"kept\"}}\n\n"}
+        << 1 << qint64(-1) << "kept";
+    QTest::newRow("a huge Content-Length, then a stall")
+        << "Ollama"
+        << "/api/chat" << true << QList<QByteArray>{ollamaLine("kept")} << 1
+        << qint64(100) * 1000 * 1000 * 1000 << "kept";
+    QTest::newRow("a document that stops arriving")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions" << false << QList<QByteArray>{"{\"choices\":[{\"mess"} << 1
+        << qint64(4000) << QString();
+}
+
+void tst_StreamReading::silentServersFailAfterTheInactivityBound()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(bool, stream);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, hangAfter);
+    QFETCH(qint64, announcedLength);
+    QFETCH(QString, text);
+
+    ScriptedReply reply = ScriptedReply::never();
+    if (hangAfter >= 0) {
+        reply = ScriptedReply::stream(pieces, ScriptedReply::Framing::ContentLength)
+                    .hangAfter(hangAfter)
+                    .announceLength(announcedLength >= 0 ? announcedLength : 1000);
+    }
+    TestSupport::LogCapture log;
+    TestModelServer server;
+    const Outcome outcome = runOnce(providerName, path, reply, stream, 300, &server);
+    QVERIFY2(failedWith(outcome, log, QStringLiteral("no data from the server for 300 ms")),
+             qPrintable(outcome.error + '\n' + log.all()));
+    QCOMPARE(outcome.text, text);
+    // The request was given up: its connection is closed, not left to the server.
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnectionCount(), 0, 10000);
+}
+
+void tst_StreamReading::oversizedRepliesFailAtTheirBound_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("moreText"); // characters of 'x' after `text`, at least
+
+    using LLMCore::ReplyLimits::maxLineBytes;
+    using LLMCore::ReplyLimits::maxReplyTextChars;
+    const QByteArray block(64 * 1024, 'x');
+
+    QList<QByteArray> noLineFeed{ollamaLine("a")};
+    for (qsizetype sent = 0; sent <= maxLineBytes; sent += block.size())
+        noLineFeed.append(block);
+    QTest::newRow("no line feed past the line bound")
+        << "Ollama"
+        << "/api/chat" << true << noLineFeed << "a line of the reply is longer than 1 MiB"
+        << "a" << qsizetype(0);
+
+    const QByteArray longLine = "data: {\"choices\":[{\"delta\":{\"content\":\""
+                                + QByteArray(maxLineBytes, 'x') + "\"}}]}\n\n";
+    QTest::newRow("one whole line past the line bound")
+        << "OpenRouter"
+        << "/v1/chat/completions" << true
+        << QList<QByteArray>{"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n", longLine}
+        << "a line of the reply is longer than 1 MiB"
+        << "a" << qsizetype(0);
+
+    QList<QByteArray> manyLines;
+    for (qsizetype text = 0; text <= maxReplyTextChars; text += block.size())
+        manyLines.append(ollamaLine(block));
+    QTest::newRow("valid lines past the text bound, never done")
+        << "Ollama"
+        << "/api/chat" << true << manyLines << "the reply's text is longer than 16 MiB" << QString()
+        << maxReplyTextChars;
+
+    const QByteArray document = "{\"choices\":[{\"message\":{\"content\":\""
+                                + QByteArray(maxReplyTextChars, 'x')
+                                + "\"},\"finish_reason\":\"stop\"}]}";
+    QTest::newRow("a document past the text bound")
+        << "LM Studio"
+        << "/v1/chat/completions" << false << TestModelServer::splitEvery(document, 1024 * 1024)
+        << "the reply's text is longer than 16 MiB" << QString() << qsizetype(0);
+}
+
+// The server keeps the connection open after it has sent too much: only the bound ends the
+// request, and it ends it at once.
+void tst_StreamReading::oversizedRepliesFailAtTheirBound()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(bool, stream);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QString, failure);
+    QFETCH(QString, text);
+    QFETCH(qsizetype, moreText);
+
+    qint64 length = 0;
+    for (const QByteArray &piece : std::as_const(pieces))
+        length += piece.size();
+    TestSupport::LogCapture log;
+    const Outcome outcome
+        = runOnce(providerName,
+                  path,
+                  ScriptedReply::stream(pieces, ScriptedReply::Framing::ContentLength)
+                      .hangAfter(int(pieces.size()))
+                      .announceLength(length + 1),
+                  stream);
+    QVERIFY2(failedWith(outcome, log, failure), qPrintable(outcome.error + '\n' + log.all()));
+    QVERIFY(outcome.text.startsWith(text));
+    const QStringView rest = QStringView(outcome.text).sliced(text.size());
+    QVERIFY(rest.size() >= moreText);
+    QVERIFY(rest.size() <= moreText + LLMCore::ReplyLimits::maxLineBytes);
+    QVERIFY(std::all_of(rest.begin(), rest.end(), [](QChar c) { return c == 'x'; }));
+}
+
+void tst_StreamReading::streamsEndingBeforeTheModelFinishedFail_data()
+{
+    QTest::addColumn<QString>("providerName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("logged");
+
+    const int close = int(ScriptedReply::Framing::ConnectionClose);
+    const int chunked = int(ScriptedReply::Framing::Chunked);
+    const QString unfinished = QStringLiteral("reply ended before the model finished");
+    const QByteArray openAIText = "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n";
+    const QByteArray claudeText = "event: content_block_delta\ndata: {\"type\":\"content_block_"
+                                  "delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\"}}\n\n";
+
+    QTest::newRow("Ollama: closed mid-line")
+        << "Ollama"
+        << "/api/generate" << close
+        << QByteArray("{\"response\":\"a\",\"done\":false}\n{\"response\":\"b") << "a" << unfinished
+        << "Error in Ollama response: Invalid JSON response";
+    QTest::newRow("Ollama: an error line instead of the rest")
+        << "Ollama"
+        << "/api/chat" << chunked << ollamaLine("a") + "{\"error\":\"model runner crashed\"}\n"
+        << "a"
+        << "model runner crashed"
+        << "Error in Ollama response: model runner crashed";
+    const QString longError(3000, QLatin1Char('e'));
+    QTest::newRow("Ollama: a long error is cut for the log")
+        << "Ollama"
+        << "/api/chat" << close << "{\"error\":\"" + longError.toLatin1() + "\"}\n"
+        << QString() << LLMCore::ReplyLimits::forLog(longError)
+        << "Error in Ollama response: " + LLMCore::ReplyLimits::forLog(longError);
+    QTest::newRow("LM Studio: an error chunk") << "LM Studio"
+                                               << "/v1/chat/completions" << chunked
+                                               << openAIText
+                                                      + "data: {\"error\":{\"message\":"
+                                                        "\"context overflow\"}}\n\n"
+                                               << "a"
+                                               << "context overflow"
+                                               << "Error in LMStudioProvider response: context "
+                                                  "overflow";
+    QTest::newRow("OpenAI Compatible: an error given as a bare string")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions" << close << openAIText + "data: {\"error\":\"out of memory\"}\n\n"
+        << "a"
+        << "out of memory"
+        << "Error in OpenAI response: out of memory";
+    QTest::newRow("OpenAI Compatible: neither finish reason nor end marker")
+        << "OpenAI Compatible"
+        << "/v1/chat/completions" << close << openAIText << "a" << unfinished << QString();
+    QTest::newRow("OpenRouter: an error chunk ending the stream")
+        << "OpenRouter"
+        << "/v1/chat/completions" << chunked
+        << openAIText
+               + "data: {\"id\":\"x\",\"error\":{\"code\":502,\"message\":\"Provider returned "
+                 "error\"},\"choices\":[{\"index\":0,\"delta\":{\"content\":\"\"},"
+                 "\"finish_reason\":\"error\"}]}\n\n"
+        << "a"
+        << "Provider returned error"
+        << "Error in OpenRouter response: Provider returned error";
+    QTest::newRow("OpenRouter: an error chunk, then the end marker")
+        << "OpenRouter"
+        << "/v1/chat/completions" << chunked
+        << openAIText
+               + ": OPENROUTER PROCESSING\n\ndata: {\"error\":{\"message\":\"No endpoints\"}}\n\n"
+               + "data: [DONE]\n\n"
+        << "a"
+        << "No endpoints"
+        << "Error in OpenRouter response: No endpoints";
+    QTest::newRow("Claude: an error event")
+        << "Claude"
+        << "/v1/messages" << chunked
+        << claudeText
+               + "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":"
+                 "\"overloaded_error\",\"message\":\"Overloaded\"}}\n\n"
+        << "a"
+        << "Overloaded"
+        << "Error in Claude response: Overloaded";
+    QTest::newRow("Claude: closed before the message stop")
+        << "Claude"
+        << "/v1/messages" << close << claudeText + "event: content_block_stop\n"
+        << "a" << unfinished << QString();
+}
+
+void tst_StreamReading::streamsEndingBeforeTheModelFinishedFail()
+{
+    QFETCH(QString, providerName);
+    QFETCH(QString, path);
+    QFETCH(int, framing);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QFETCH(QString, failure);
+    QFETCH(QString, logged);
+
+    TestSupport::LogCapture log;
+    const Outcome outcome = runOnce(providerName,
+                                    path,
+                                    ScriptedReply::stream(TestModelServer::splitEvery(body, 9),
+                                                          ScriptedReply::Framing(framing),
+                                                          "text/event-stream"));
+    QVERIFY2(failedWith(outcome, log, failure), qPrintable(outcome.error + '\n' + log.all()));
+    QCOMPARE(outcome.text, text);
+    if (!logged.isEmpty())
+        QVERIFY2(log.count(logged) == 1, qPrintable(log.all()));
+}
+
+// A reply the request handler did not send carries no reading state of its own: the provider
+// reads one that arrived whole as one document, and one still arriving as a stream.
+void tst_StreamReading::repliesSentElsewhereAreStillRead()
+{
+    TestModelServer server;
+    server.setRoute("/v1/chat/completions",
+                    ScriptedReply::json(200, readData(QStringLiteral("openai_message.json"))));
+    server.setRoute(
+        "/api/generate",
+        ScriptedReply::stream(
+            TestModelServer::splitEvery(readData(QStringLiteral("ollama_generate.ndjson")), 50))
+            .withDelay(5));
+    QNetworkAccessManager manager;
+
+    const auto document = ProviderTests::makeProvider(QStringLiteral("OpenAI Compatible"));
+    std::unique_ptr<QNetworkReply> whole(
+        manager.get(QNetworkRequest(server.url(QStringLiteral("/v1/chat/completions")))));
+    QSignalSpy wholeFinished(whole.get(), &QNetworkReply::finished);
+    QVERIFY(wholeFinished.wait());
+    QString text;
+    QVERIFY(document->handleResponse(whole.get(), text));
+    QCOMPARE(text, QString::fromUtf8("int main() {\n    return 0; // é\n}"));
+
+    const auto stream = ProviderTests::makeProvider(QStringLiteral("Ollama"));
+    std::unique_ptr<QNetworkReply> streamed(
+        manager.get(QNetworkRequest(server.url(QStringLiteral("/api/generate")))));
+    QString streamedText;
+    bool done = false;
+    int reads = 0;
+    QObject::connect(streamed.get(), &QNetworkReply::readyRead, streamed.get(), [&] {
+        ++reads;
+        done = stream->handleResponse(streamed.get(), streamedText) || done;
+    });
+    QSignalSpy streamFinished(streamed.get(), &QNetworkReply::finished);
+    QVERIFY(streamFinished.wait());
+    if (streamed->bytesAvailable() > 0)
+        done = stream->handleResponse(streamed.get(), streamedText) || done;
+    QVERIFY(reads > 1);
+    QVERIFY(done);
+    QCOMPARE(streamedText, QString::fromUtf8("for (int i = 0; i < n; ++i) {\n    sum += \"éè€\";"));
 }
 
 QTEST_MAIN(tst_StreamReading)

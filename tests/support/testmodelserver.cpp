@@ -177,6 +177,12 @@ ScriptedReply &ScriptedReply::step()
     return *this;
 }
 
+ScriptedReply &ScriptedReply::announceLength(qint64 bytes)
+{
+    announcedLength = bytes;
+    return *this;
+}
+
 QByteArray ScriptedReply::body() const
 {
     QByteArray all;
@@ -314,7 +320,10 @@ private:
             head += header.first + ": " + header.second + "\r\n";
         switch (reply.framing) {
         case ScriptedReply::Framing::ContentLength:
-            head += "Content-Length: " + QByteArray::number(reply.body().size()) + "\r\n";
+            head += "Content-Length: "
+                    + QByteArray::number(reply.announcedLength >= 0 ? reply.announcedLength
+                                                                    : reply.body().size())
+                    + "\r\n";
             if (m_closeAfterReply)
                 head += "Connection: close\r\n";
             break;

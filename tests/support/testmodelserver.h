@@ -68,6 +68,7 @@ struct ScriptedReply
     int dropAfterPieces = -1; // >= 0: close the connection after that many pieces, body unfinished
     int hangAfterPieces = -1; // >= 0: stop writing after that many pieces, keep the connection
     bool stepped = false;     // write pieces only when TestModelServer::sendPieces asks
+    qint64 announcedLength = -1; // >= 0: the Content-Length sent instead of the body's size
 
     static ScriptedReply json(int status, const QByteArray &body);
     static ScriptedReply
@@ -86,6 +87,9 @@ struct ScriptedReply
     // Headers go out at once; each piece waits for TestModelServer::sendPieces, so a test can
     // check what the client made of one piece before the next one leaves.
     ScriptedReply &step();
+    // Announces a body of `bytes` under Framing::ContentLength, whatever the pieces hold: with
+    // hangAfter, a server that promises more than it ever sends.
+    ScriptedReply &announceLength(qint64 bytes);
 
     QByteArray body() const; // all pieces joined
 };
