@@ -2,6 +2,7 @@
 #include "plugin/loggersink.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
+#include "settings/settingspageconstants.h"
 
 #include <core/icore.h>
 #include <core/messagemanager.h>
@@ -100,14 +101,15 @@ private slots:
     {
         Core::Internal::OptionsDialog dialog;
         dialog.show();
-        dialog.selectPage("Tesselo.5ProviderSettingsPageId");
-        QWidget *page = dialog.pageWidget("Tesselo.5ProviderSettingsPageId");
+        dialog.selectPage(Tesselo::Settings::Constants::PROVIDER_SETTINGS_PAGE_ID);
+        QWidget *page = dialog.pageWidget(Tesselo::Settings::Constants::PROVIDER_SETTINGS_PAGE_ID);
         QLabel *warning = storeWarning(page);
         QVERIFY(warning);
         QVERIFY(warning->isVisibleTo(page));
         QVERIFY(!CredentialStore::instance().isAvailable());
 
-        // Yet another key that cannot be kept: typed, then Return.
+        // Yet another key that cannot be kept: typed, then Return, which also takes the
+        // dialog's default button and closes it (and the page with its warning).
         QLineEdit *field = page->findChildren<QLineEdit *>().value(2);
         QVERIFY(field);
         field->selectAll();
@@ -115,8 +117,16 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(CredentialStore::instance().waitForPendingWrites());
         QCOMPARE(providerSettings().claudeApiKey(), QString("sk-ant-typed-on-the-page"));
-        QVERIFY(warning->isVisibleTo(page));
-        dialog.reject();
+        QVERIFY(!CredentialStore::instance().isAvailable());
+
+        // Opened again, the page still warns.
+        Core::Internal::OptionsDialog again;
+        again.show();
+        again.selectPage(Tesselo::Settings::Constants::PROVIDER_SETTINGS_PAGE_ID);
+        QWidget *reopened
+            = again.pageWidget(Tesselo::Settings::Constants::PROVIDER_SETTINGS_PAGE_ID);
+        QVERIFY(storeWarning(reopened) && storeWarning(reopened)->isVisibleTo(reopened));
+        again.reject();
 
         // Every store in this run failed, yet the user was told once, in a flashing line; the
         // failures themselves went to the log silently.
