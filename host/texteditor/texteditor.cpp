@@ -146,6 +146,9 @@ void TextEditorWidget::showSuggestion()
 
     m_shownAt = QTextCursor(document());
     m_shownAt.setPosition(position);
+    // Text typed at the suggestion goes after this mark, which so stays in the shown block even
+    // when the typing splits it.
+    m_shownAt.setKeepPositionOnInsert(true);
     document()->markContentsDirty(block.position(), block.length());
     viewport()->update();
 }
@@ -220,6 +223,8 @@ std::optional<TextEditorWidget::Accept> TextEditorWidget::acceptFor(const QKeyEv
 
 void TextEditorWidget::accept(Accept part)
 {
+    // Off the layout before the suggestion edits the block it is shown in.
+    hideSuggestion();
     bool done = false;
     {
         SuggestionCall call(m_suggestionCallDepth);
