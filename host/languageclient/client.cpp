@@ -319,26 +319,21 @@ void Client::closeDocument(TextEditor::TextDocument *document,
     const auto open = m_openDocuments.constFind(document);
     if (open == m_openDocuments.cend())
         return;
-    const Utils::FilePath filePath = overwriteFilePath.value_or(open->filePath);
-    const bool announced = open->announced;
     if (open->changePending)
         sendPendingDocumentChanges();
-    m_openDocuments.remove(document);
     disconnect(document, nullptr, this, nullptr);
-    if (announced && m_state == Initialized) {
-        sendNow(DidCloseTextDocumentNotification(
-            DidCloseTextDocumentParams(TextDocumentIdentifier(hostPathToServerUri(filePath)))));
-    }
+    forgetDocument(document, overwriteFilePath);
     handleDocumentClosed(document);
 }
 
-void Client::forgetDocument(TextEditor::TextDocument *document)
+void Client::forgetDocument(TextEditor::TextDocument *document,
+                            const std::optional<Utils::FilePath> &overwriteFilePath)
 {
-    // The document is being destroyed: its path is kept here, its text cannot be read any more.
+    // Also called while the document is being destroyed: only what is kept here is read.
     const auto open = m_openDocuments.constFind(document);
     if (open == m_openDocuments.cend())
         return;
-    const Utils::FilePath filePath = open->filePath;
+    const Utils::FilePath filePath = overwriteFilePath.value_or(open->filePath);
     const bool announced = open->announced;
     m_openDocuments.remove(document);
     if (announced && m_state == Initialized) {

@@ -138,7 +138,8 @@ private:
     void sendOpenNotification(TextEditor::TextDocument *document);
     void sendPendingDocumentChanges();
     void documentContentsChanged(TextEditor::TextDocument *document);
-    void forgetDocument(TextEditor::TextDocument *document);
+    void forgetDocument(TextEditor::TextDocument *document,
+                        const std::optional<Utils::FilePath> &overwriteFilePath = {});
 
     struct OpenDocument
     {

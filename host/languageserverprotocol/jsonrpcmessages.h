@@ -300,23 +300,13 @@ private:
     static constexpr Key errorKey{"error"};
 };
 
-// A request: a notification with an id, which is a fresh braced UUID text, and an optional
-// callback for its response.
-template<typename Result, typename ErrorDataType, typename Params>
-class Request : public Notification<Params>
+// What every request adds to its notification: an id, a fresh braced UUID text unless one is
+// set, and an optional callback for its response.
+template<typename Base, typename Result, typename ErrorDataType>
+class RequestBase : public Base
 {
 public:
-    Request(const QString &methodName, const Params &params)
-        : Notification<Params>(methodName, params)
-    {
-        setId(MessageId(QUuid::createUuid().toString()));
-    }
-    explicit Request(const QJsonObject &jsonObject)
-        : Notification<Params>(jsonObject)
-    {}
-    explicit Request(QJsonObject &&jsonObject)
-        : Notification<Params>(std::move(jsonObject))
-    {}
+    using Base::Base;
 
     using Response = LanguageServerProtocol::Response<Result, ErrorDataType>;
     using ResponseCallback = std::function<void(Response)>;
@@ -338,7 +328,7 @@ public:
 
     bool isValid(QString *errorMessage) const override
     {
-        if (!Notification<Params>::isValid(errorMessage))
+        if (!Base::isValid(errorMessage))
             return false;
         if (!id().isValid()) {
             if (errorMessage)
@@ -348,42 +338,43 @@ public:
         return true;
     }
 
+protected:
+    void setFreshId() { setId(MessageId(QUuid::createUuid().toString())); }
+
 private:
     static constexpr Key idKey{"id"};
     ResponseCallback m_callback;
 };
 
+template<typename Result, typename ErrorDataType, typename Params>
+class Request : public RequestBase<Notification<Params>, Result, ErrorDataType>
+{
+    using Base = RequestBase<Notification<Params>, Result, ErrorDataType>;
+
+public:
+    Request(const QString &methodName, const Params &params)
+        : Base(methodName, params)
+    {
+        this->setFreshId();
+    }
+    explicit Request(const QJsonObject &jsonObject)
+        : Base(jsonObject)
+    {}
+};
+
 // A request without parameters ("shutdown").
 template<typename Result, typename ErrorDataType>
-class Request<Result, ErrorDataType, std::nullptr_t> : public Notification<std::nullptr_t>
+class Request<Result, ErrorDataType, std::nullptr_t>
+    : public RequestBase<Notification<std::nullptr_t>, Result, ErrorDataType>
 {
+    using Base = RequestBase<Notification<std::nullptr_t>, Result, ErrorDataType>;
+
 public:
     explicit Request(const QString &methodName)
-        : Notification<std::nullptr_t>(methodName)
+        : Base(methodName)
     {
-        setId(MessageId(QUuid::createUuid().toString()));
+        this->setFreshId();
     }
-
-    using Response = LanguageServerProtocol::Response<Result, ErrorDataType>;
-    using ResponseCallback = std::function<void(Response)>;
-
-    MessageId id() const { return MessageId(m_jsonObject.value(QLatin1String("id"))); }
-    void setId(const MessageId &id) { m_jsonObject.insert(QLatin1String("id"), QJsonValue(id)); }
-
-    void setResponseCallback(const ResponseCallback &callback) { m_callback = callback; }
-
-    std::optional<ResponseHandler> responseHandler() const final
-    {
-        if (!m_callback)
-            return std::nullopt;
-        const ResponseCallback callback = m_callback;
-        return ResponseHandler{id(), [callback](const JsonRpcMessage &message) {
-                                   callback(Response(message.toJsonObject()));
-                               }};
-    }
-
-private:
-    ResponseCallback m_callback;
 };
 
 class CancelParameter : public JsonObject

@@ -1,5 +1,7 @@
 #include "lsptypes.h"
 
+#include <utils/textutils.h>
+
 #include <QHash>
 #include <QMimeDatabase>
 #include <QTextBlock>
@@ -38,24 +40,22 @@ Position::Position(const QTextCursor &cursor)
     : Position(cursor.blockNumber(), cursor.positionInBlock())
 {}
 
+// The editor's own positions count lines from 1; the protocol's from 0.
+static Utils::Text::Position toTextPosition(const Position &position)
+{
+    if (!position.isValid())
+        return {};
+    return {position.line() + 1, position.character()};
+}
+
 int Position::toPositionInDocument(const QTextDocument *document) const
 {
-    if (!document || !isValid() || line() < 0 || character() < 0)
-        return -1;
-    const QTextBlock block = document->findBlockByNumber(line());
-    if (!block.isValid())
-        return -1;
-    return block.position() + qMin(character(), block.length() - 1);
+    return toTextPosition(*this).toPositionInDocument(document);
 }
 
 QTextCursor Position::toTextCursor(QTextDocument *document) const
 {
-    const int pos = toPositionInDocument(document);
-    if (pos < 0)
-        return {};
-    QTextCursor cursor(document);
-    cursor.setPosition(pos);
-    return cursor;
+    return toTextPosition(*this).toTextCursor(document);
 }
 
 bool Position::operator<(const Position &other) const
@@ -91,14 +91,8 @@ bool Range::overlaps(const Range &range) const
 
 QTextCursor Range::toSelection(QTextDocument *document) const
 {
-    const int from = start().toPositionInDocument(document);
-    const int to = end().toPositionInDocument(document);
-    if (from < 0 || to < 0)
-        return {};
-    QTextCursor cursor(document);
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    return cursor;
+    return Utils::Text::Range{toTextPosition(start()), toTextPosition(end())}.toTextCursor(
+        document);
 }
 
 TextDocumentPositionParams::TextDocumentPositionParams(const TextDocumentIdentifier &document,
