@@ -292,8 +292,18 @@ void Client::documentContentsChanged(TextEditor::TextDocument *document)
     ++open->version;
     if (!open->announced)
         return; // didOpen will carry the text
+    if (!serverWantsChanges())
+        return;
     open->changePending = true;
     m_documentUpdateTimer.start();
+}
+
+bool Client::serverWantsChanges() const
+{
+    // "textDocumentSync" is a kind (0 is none) or an object whose "change" is the kind.
+    const QJsonValue sync = m_capabilities.value(QLatin1String("textDocumentSync"));
+    const QJsonValue kind = sync.isObject() ? sync.toObject().value(QLatin1String("change")) : sync;
+    return kind.isUndefined() || kind.toInt() != 0;
 }
 
 void Client::sendPendingDocumentChanges()

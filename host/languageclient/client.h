@@ -137,6 +137,7 @@ private:
     void sendNow(const LanguageServerProtocol::JsonRpcMessage &message);
     void sendOpenNotification(TextEditor::TextDocument *document);
     void sendPendingDocumentChanges();
+    bool serverWantsChanges() const;
     void documentContentsChanged(TextEditor::TextDocument *document);
     void forgetDocument(TextEditor::TextDocument *document,
                         const std::optional<Utils::FilePath> &overwriteFilePath = {});

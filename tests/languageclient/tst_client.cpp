@@ -55,6 +55,7 @@ public:
     bool answerInitialize = true;
     bool answerShutdown = true;
     QJsonObject initializeError;
+    QJsonObject capabilities{{"textDocumentSync", 1}};
     // Outlives the server, which its client deletes.
     QStringList *journal = nullptr;
 
@@ -77,7 +78,7 @@ protected:
             }
             replyTo(message,
                     QJsonObject{
-                        {"capabilities", QJsonObject{{"textDocumentSync", 1}}},
+                        {"capabilities", capabilities},
                         {"serverInfo", QJsonObject{{"name", "Test Server"}, {"version", "1"}}}});
         } else if (method == "shutdown" && answerShutdown) {
             replyTo(message, QJsonValue::Null);
@@ -251,6 +252,30 @@ private slots:
                      .value("version")
                      .toInt(),
                  3);
+    }
+
+    void aServerThatSyncsNoChangesGetsNone_data()
+    {
+        QTest::addColumn<QJsonValue>("sync");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("full") << QJsonValue(1) << 1;
+        QTest::newRow("none") << QJsonValue(0) << 0;
+        QTest::newRow("options with none") << QJsonValue(QJsonObject{{"change", 0}}) << 0;
+        QTest::newRow("options with full") << QJsonValue(QJsonObject{{"change", 1}}) << 1;
+    }
+
+    void aServerThatSyncsNoChangesGetsNone()
+    {
+        QFETCH(QJsonValue, sync);
+        QFETCH(int, changes);
+        m_server->capabilities = QJsonObject{{"textDocumentSync", sync}};
+        m_client->start();
+        TextEditor::TextDocument *document = makeDocument("sync.cpp", "");
+        m_client->openDocument(document);
+        QTextCursor(document->document()).insertText("a");
+        m_client->sendMessage(TestRequest("custom/method", QJsonObject()));
+        QCOMPARE(m_server->withMethod("textDocument/didChange").size(), changes);
+        QCOMPARE(m_client->documentVersion(document->filePath()), 1);
     }
 
     void documentsTheFilterOrTheProjectRefusesAreNotOpened_data()
