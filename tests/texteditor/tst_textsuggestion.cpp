@@ -331,6 +331,46 @@ private slots:
         QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString("le"));
     }
 
+    void aRemainderSuggestionOverTextAlreadyPutInShowsOnlyWhatIsLeft()
+    {
+        // A line accept that continues with a new suggestion whose range covers the characters
+        // of the new line already put in, and whose position is after them.
+        class LineByLine : public CyclicSuggestion
+        {
+        public:
+            using CyclicSuggestion::CyclicSuggestion;
+            bool applyLine(TextEditorWidget *widget) override
+            {
+                const Data data = suggestions().at(currentSuggestion());
+                const int newline = int(data.text.indexOf('\n'));
+                const int stop = int(data.text.lastIndexOf(' '));
+                const QString piece = data.text.left(stop);
+                QTextCursor cursor = widget->textCursor();
+                cursor.insertText(piece);
+                const int line = data.range.begin.line + 1;
+                const int column = int(piece.size()) - newline - 1;
+                const Data rest{
+                    {{line, 0}, {line, column}}, {line, column}, data.text.mid(newline + 1)};
+                widget->insertSuggestion(
+                    std::make_unique<LineByLine>(QList{rest}, widget->document()));
+                return false;
+            }
+        };
+        setText("f(x);", {1, 2});
+        const TextSuggestion::Data data{{{1, 2}, {1, 2}}, {1, 2}, "a,\n  b c"};
+        m_editor->insertSuggestion(std::make_unique<LineByLine>(QList{data}, m_editor->document()));
+        QTest::keyClick(m_editor, Qt::Key_Right, Qt::AltModifier);
+
+        QCOMPARE(m_editor->document()->toPlainText(), QString("f(a,\n  bx);"));
+        QVERIFY(m_editor->suggestionVisible());
+        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString(" c"));
+        QCOMPARE(m_editor->textCursor().block().layout()->preeditAreaText(), QString(" c"));
+        QCOMPARE(m_editor->document()->firstBlock().layout()->preeditAreaText(), QString());
+        QTest::keyClick(m_editor, Qt::Key_Tab);
+        QCOMPARE(m_editor->document()->toPlainText(), QString("f(a,\n  b cx);"));
+        QVERIFY(!m_editor->suggestionVisible());
+    }
+
     void replacingTheSuggestionFromItsOwnAcceptIsSafe()
     {
         // A partial accept may hand the editor a new suggestion for the rest while its own
