@@ -73,11 +73,16 @@ void TextEditorWidget::setTextDocument(const QSharedPointer<TextDocument> &docum
             &QTextDocument::contentsChange,
             this,
             &TextEditorWidget::onContentsChange);
-    auto updateReadOnly = [this] {
-        setReadOnly(m_document->isFileReadOnly());
+    // A file that must not be saved makes the editor read-only; other changes of the document
+    // leave the editor's own read-only state alone.
+    auto followFile = [this, fileReadOnly = false]() mutable {
+        if (m_document->isFileReadOnly() != fileReadOnly) {
+            fileReadOnly = m_document->isFileReadOnly();
+            setReadOnly(fileReadOnly);
+        }
     };
-    connect(document.data(), &Core::IDocument::changed, this, updateReadOnly);
-    updateReadOnly();
+    connect(document.data(), &Core::IDocument::changed, this, followFile);
+    followFile();
 }
 
 void TextEditorWidget::insertSuggestion(std::unique_ptr<TextSuggestion> &&suggestion)

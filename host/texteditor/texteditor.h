@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace TextEditor {
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <optional>
+
 namespace TextEditor {
 
 class TextEditorWidget;

@@ -1,5 +1,7 @@
 #include "multitextcursor.h"
 
+#include <algorithm>
+
 namespace Utils {
 
 MultiTextCursor::MultiTextCursor(const QList<QTextCursor> &cursors)

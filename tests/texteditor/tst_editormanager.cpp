@@ -138,6 +138,17 @@ private slots:
         QCOMPARE(read(path), latin1);
     }
 
+    void anEditorMadeReadOnlyStaysSoWhenItsDocumentChanges()
+    {
+        Core::IEditor *editor = EditorManager::openEditor(write("kept.txt", "a"));
+        TextEditorWidget *widget = TextEditorWidget::fromEditor(editor);
+        widget->setReadOnly(true);
+        auto document = qobject_cast<TextDocument *>(editor->document());
+        QTextCursor(document->document()).insertText("b");
+        QVERIFY(EditorManager::saveDocument(document));
+        QVERIFY(widget->isReadOnly());
+    }
+
     void severalCursorsTypeTogetherAndEscapeGoesBackToOne()
     {
         auto editor = EditorManager::openEditor(write("cursors.txt", "one\ntwo\nthree"));
