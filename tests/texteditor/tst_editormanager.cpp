@@ -4,11 +4,15 @@
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QtTest>
 
 using namespace TextEditor;
@@ -147,6 +151,37 @@ private slots:
         QTextCursor(document->document()).insertText("b");
         QVERIFY(EditorManager::saveDocument(document));
         QVERIFY(widget->isReadOnly());
+    }
+
+    void closingAModifiedDocumentAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("save") << int(QMessageBox::Save) << true << QByteArray("xa");
+        QTest::newRow("discard") << int(QMessageBox::Discard) << true << QByteArray("a");
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << QByteArray("a");
+    }
+
+    void closingAModifiedDocumentAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, file);
+        const FilePath path = write("asked.txt", "a");
+        Core::IDocument *document = EditorManager::openEditor(path)->document();
+        QTextCursor(qobject_cast<TextDocument *>(document)->document()).insertText("x");
+        bool asked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            asked = box != nullptr;
+            if (box)
+                box->button(QMessageBox::StandardButton(answer))->click();
+        });
+        QCOMPARE(EditorManager::closeDocument(document), closed);
+        QVERIFY(asked);
+        QCOMPARE(TextDocument::textDocumentForFilePath(path) == nullptr, closed);
+        QCOMPARE(read(path), file);
     }
 
     void severalCursorsTypeTogetherAndEscapeGoesBackToOne()
