@@ -15,6 +15,7 @@ using namespace LanguageServerProtocol;
 
 // Messages kept while the server has not answered "initialize" yet; more are dropped.
 static constexpr int maxWaitingMessages = 1000;
+static constexpr qsizetype maxLogLineLength = 1000;
 
 Client::Client(BaseClientInterface *clientInterface, const Utils::Id &id)
     : m_interface(clientInterface)
@@ -218,7 +219,12 @@ void Client::setError(const QString &message)
 
 void Client::log(const QString &message) const
 {
-    const QString line = m_name.isEmpty() ? message : m_name + QLatin1String(": ") + message;
+    // Much of what is logged is the server's own text: a line is kept readable, however much
+    // the server sent.
+    const QString text = message.size() > maxLogLineLength
+                             ? message.left(maxLogLineLength) + QStringLiteral(" [...]")
+                             : message;
+    const QString line = m_name.isEmpty() ? text : m_name + QLatin1String(": ") + text;
     if (m_logTarget == LogTarget::Console)
         qDebug().noquote() << line;
     else

@@ -177,6 +177,24 @@ private slots:
             "Test Client: Initialization failed: InternalError: boom"));
     }
 
+    void whatTheServerLogsIsWrittenWithTheClientsNameAndCutWhenLong()
+    {
+        m_client->start();
+        QSignalSpy written(Core::MessageManager::instance(),
+                           &Core::MessageManager::messagesWritten);
+        auto logMessage = [this](const QString &text) {
+            m_server->reply({{"jsonrpc", "2.0"},
+                             {"method", "window/logMessage"},
+                             {"params", QJsonObject{{"type", 3}, {"message", text}}}});
+        };
+        logMessage("hello");
+        logMessage(QString(5000, 'x'));
+        const QStringList lines = loggedLines(written);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QString("Test Client: hello"));
+        QCOMPARE(lines.at(1), "Test Client: " + QString(1000, 'x') + " [...]");
+    }
+
     void openDocumentsAreAnnouncedChangedWithTheirVersionAndClosed()
     {
         m_client->start();
