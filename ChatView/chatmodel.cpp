@@ -1,0 +1,152 @@
+#include "chatmodel.h"
+
+#include "settings/chatassistantsettings.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace Tesselo::Chat {
+
+ChatModel::ChatModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    connect(&Settings::chatAssistantSettings().caTokensThreshold,
+            &Utils::BaseAspect::changed,
+            this,
+            &ChatModel::tokensThresholdChanged);
+}
+
+int ChatModel::rowCount(const QModelIndex &) const
+{
+    return int(m_messages.size());
+}
+
+QVariant ChatModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_messages.size())
+        return {};
+    const Message &message = m_messages.at(index.row());
+    switch (role) {
+    case RoleType:
+        return QVariant::fromValue(message.role);
+    case Content:
+        return message.content;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChatModel::roleNames() const
+{
+    return {{RoleType, "roleType"}, {Content, "content"}};
+}
+
+void ChatModel::addMessage(const QString &content, ChatRole role, const QString &id)
+{
+    const int count = estimateTokenCount(content);
+    if (!m_messages.isEmpty() && !id.isEmpty() && m_messages.constLast().id == id) {
+        Message &last = m_messages.last();
+        m_totalTokens += count - last.tokenCount;
+        last.content = content;
+        last.tokenCount = count;
+        const QModelIndex changed = index(int(m_messages.size()) - 1);
+        emit dataChanged(changed, changed);
+    } else {
+        const int row = int(m_messages.size());
+        beginInsertRows(QModelIndex(), row, row);
+        m_messages.append({role, content, count, id});
+        m_totalTokens += count;
+        endInsertRows();
+    }
+    trim();
+    emit totalTokensChanged();
+}
+
+void ChatModel::trim()
+{
+    while (m_totalTokens > tokensThreshold() && !m_messages.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, 0);
+        m_totalTokens -= m_messages.takeFirst().tokenCount;
+        endRemoveRows();
+    }
+}
+
+void ChatModel::clear()
+{
+    beginResetModel();
+    m_messages.clear();
+    m_totalTokens = 0;
+    endResetModel();
+    emit totalTokensChanged();
+    emit modelReseted();
+}
+
+QList<MessagePart> ChatModel::processMessageContent(const QString &content) const
+{
+    static const QRegularExpression fence(QStringLiteral("```(\\w*)\\n?([\\s\\S]*?)```"));
+
+    QList<MessagePart> parts;
+    const auto addText = [&parts](QStringView text) {
+        const QStringView trimmed = text.trimmed();
+        if (!trimmed.isEmpty())
+            parts.append({MessagePart::Text, trimmed.toString(), QString()});
+    };
+
+    qsizetype last = 0;
+    for (auto it = fence.globalMatch(content); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (last < match.capturedStart(0))
+            addText(QStringView(content).sliced(last, match.capturedStart(0) - last));
+        parts.append(
+            {MessagePart::Code, match.capturedView(2).trimmed().toString(), match.captured(1)});
+        last = match.capturedEnd(0);
+    }
+    if (last < content.size())
+        addText(QStringView(content).sliced(last));
+    return parts;
+}
+
+QList<ChatModel::Message> ChatModel::getChatHistory() const
+{
+    return m_messages;
+}
+
+int ChatModel::estimateTokenCount(const QString &text) const
+{
+    return int(text.size() / 4);
+}
+
+int ChatModel::totalTokens() const
+{
+    return m_totalTokens;
+}
+
+int ChatModel::tokensThreshold() const
+{
+    return int(Settings::chatAssistantSettings().caTokensThreshold());
+}
+
+QString ChatModel::lastMessageId() const
+{
+    return m_messages.isEmpty() ? QString() : m_messages.constLast().id;
+}
+
+QJsonArray ChatModel::prepareMessagesForRequest(const QString &systemPrompt) const
+{
+    QJsonArray messages{QJsonObject{{"role", "system"}, {"content", systemPrompt}}};
+    for (const Message &message : m_messages) {
+        switch (message.role) {
+        case User:
+            messages.append(QJsonObject{{"role", "user"}, {"content", message.content}});
+            break;
+        case Assistant:
+            messages.append(QJsonObject{{"role", "assistant"}, {"content", message.content}});
+            break;
+        case System:
+            break;
+        }
+    }
+    return messages;
+}
+
+} // namespace Tesselo::Chat

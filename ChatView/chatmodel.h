@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QJsonArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace Tesselo::Chat {
+
+// One piece of a message as the chat view shows it: plain text, or the content of a fenced code
+// block with the block's language word.
+class MessagePart
+{
+    Q_GADGET
+    Q_PROPERTY(PartType type MEMBER type CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(QString language MEMBER language CONSTANT)
+
+public:
+    enum PartType { Code = 0, Text = 1 };
+    Q_ENUM(PartType)
+
+    PartType type = Text;
+    QString text;
+    QString language;
+
+    bool operator==(const MessagePart &other) const = default;
+};
+
+// The conversation of one chat: messages oldest first, each with an estimated token count, kept
+// within the chat history token limit by dropping the oldest. A list model the chat view shows
+// directly; the chat client appends to it and streams replies into it.
+class ChatModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int totalTokens READ totalTokens NOTIFY totalTokensChanged FINAL)
+    Q_PROPERTY(int tokensThreshold READ tokensThreshold NOTIFY tokensThresholdChanged FINAL)
+
+public:
+    enum ChatRole { System = 0, User = 1, Assistant = 2 };
+    Q_ENUM(ChatRole)
+
+    enum Roles { RoleType = Qt::UserRole, Content };
+
+    struct Message
+    {
+        ChatRole role = User;
+        QString content;
+        int tokenCount = 0;
+        QString id; // empty for the user's messages; the request id for a reply
+
+        bool operator==(const Message &other) const = default;
+    };
+
+    explicit ChatModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // A message with the id of the last message replaces that message's text in place: a reply
+    // being streamed. Any other message is appended.
+    Q_INVOKABLE void addMessage(const QString &content, ChatRole role, const QString &id);
+    Q_INVOKABLE void clear();
+    // The message as plain-text and fenced-code parts, in order; parts of only white space are
+    // left out.
+    Q_INVOKABLE QList<MessagePart> processMessageContent(const QString &content) const;
+
+    QList<Message> getChatHistory() const;
+    int estimateTokenCount(const QString &text) const;
+    int totalTokens() const;
+    int tokensThreshold() const;
+    QString lastMessageId() const;
+    // The system entry (always present), then the user's messages and the replies.
+    QJsonArray prepareMessagesForRequest(const QString &systemPrompt) const;
+
+signals:
+    void totalTokensChanged();
+    void tokensThresholdChanged();
+    void modelReseted();
+
+private:
+    void trim();
+
+    QList<Message> m_messages;
+    int m_totalTokens = 0;
+};
+
+} // namespace Tesselo::Chat

@@ -1,0 +1,195 @@
+#include "chatrootview.h"
+
+#include "chatserializer.h"
+#include "clientinterface.h"
+
+#include "llmcore/logger.h"
+#include "settings/chatassistantsettings.h"
+#include "settings/projectsettings.h"
+
+#include <core/icore.h>
+#include <projectexplorer/projectmanager.h>
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace Tesselo::Chat {
+
+namespace {
+
+// A chat file dialog without parent, starting in `directory` when there is one. When accepted
+// with a file chosen, `chosen` gets the first; either way the dialog deletes itself, and it goes
+// with the view if the view goes first.
+QFileDialog *makeFileDialog(ChatRootView *view,
+                            const QString &title,
+                            const QString &directory,
+                            const std::function<void(const QString &)> &chosen)
+{
+    auto *dialog = new QFileDialog(nullptr, title);
+    dialog->setNameFilter(ChatRootView::tr("JSON files (*.json)"));
+    if (!directory.isEmpty())
+        dialog->setDirectory(directory);
+    QObject::connect(view, &QObject::destroyed, dialog, &QObject::deleteLater);
+    QObject::connect(dialog, &QFileDialog::finished, view, [dialog, chosen](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            chosen(files.constFirst());
+        dialog->deleteLater();
+    });
+    return dialog;
+}
+
+} // namespace
+
+ChatRootView::ChatRootView(QObject *parent)
+    : QObject(parent)
+    , m_chatModel(new ChatModel(this))
+    , m_clientInterface(new ClientInterface(m_chatModel, this))
+{
+    connect(&Settings::chatAssistantSettings().caSharingCurrentFile,
+            &Utils::BaseAspect::changed,
+            this,
+            &ChatRootView::isSharingCurrentFileChanged);
+    connect(m_clientInterface,
+            &ClientInterface::messageReceivedCompletely,
+            this,
+            &ChatRootView::autosave);
+    connect(m_chatModel, &ChatModel::modelReseted, this, [this] { m_recentFilePath.clear(); });
+}
+
+bool ChatRootView::isSharingCurrentFile() const
+{
+    return Settings::chatAssistantSettings().caSharingCurrentFile();
+}
+
+void ChatRootView::sendMessage(const QString &message, bool sharingCurrentFile) const
+{
+    m_clientInterface->sendMessage(message, sharingCurrentFile);
+}
+
+void ChatRootView::copyToClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void ChatRootView::cancelRequest()
+{
+    m_clientInterface->cancelRequest();
+}
+
+void ChatRootView::saveHistory(const QString &filePath)
+{
+    const SerializationResult result = ChatSerializer::saveToFile(m_chatModel, filePath);
+    if (!result.success) {
+        Logger::instance().log(
+            QStringLiteral("Failed to save chat history: %1").arg(result.errorMessage), true);
+    }
+}
+
+void ChatRootView::loadHistory(const QString &filePath)
+{
+    const SerializationResult result = ChatSerializer::loadFromFile(m_chatModel, filePath);
+    if (!result.success) {
+        Logger::instance().log(
+            QStringLiteral("Failed to load chat history: %1").arg(result.errorMessage), true);
+        return;
+    }
+    // After the load's clear, which forgot the previous file.
+    m_recentFilePath = filePath;
+}
+
+void ChatRootView::autosave()
+{
+    if (m_chatModel->rowCount() == 0 || !Settings::chatAssistantSettings().caAutosave())
+        return;
+    const QString path = getAutosaveFilePath();
+    if (path.isEmpty())
+        return;
+    ChatSerializer::saveToFile(m_chatModel, path);
+    m_recentFilePath = path;
+}
+
+QString ChatRootView::getSuggestedFileName() const
+{
+    QStringList pieces;
+    const QList<ChatModel::Message> history = m_chatModel->getChatHistory();
+    if (!history.isEmpty()) {
+        static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]"));
+        const QString &content = history.constFirst().content;
+        QString firstLine = content.left(content.indexOf(QLatin1Char('\n'))).simplified().left(30);
+        pieces.append(firstLine.replace(unsafe, QStringLiteral("_")));
+    }
+    pieces.append(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm")));
+    return pieces.join(QLatin1Char('_'));
+}
+
+QString ChatRootView::getChatsHistoryDir() const
+{
+    QString path;
+    if (ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::startupProject()) {
+        Settings::ProjectSettings projectSettings(project);
+        path = projectSettings.chatHistoryPath().toString();
+    } else {
+        path = QStringLiteral("%1/tesselo/chat_history")
+                   .arg(Core::ICore::userResourcePath().toString());
+    }
+
+    if (!QDir(path).exists() && !QDir().mkpath(path)) {
+        Logger::instance().log(QStringLiteral("Failed to create directory: %1").arg(path), true);
+        return {};
+    }
+    return path;
+}
+
+QString ChatRootView::getAutosaveFilePath() const
+{
+    if (!m_recentFilePath.isEmpty())
+        return m_recentFilePath;
+    const QString directory = getChatsHistoryDir();
+    if (directory.isEmpty())
+        return {};
+
+    // A name taken by another conversation (one whose first line was the same, autosaved in
+    // the same minute) is not this one's to overwrite.
+    const QDir dir(directory);
+    const QString baseName = getSuggestedFileName();
+    QString path = dir.filePath(baseName + QStringLiteral(".json"));
+    for (int number = 2; QFileInfo::exists(path); ++number)
+        path = dir.filePath(QStringLiteral("%1-%2.json").arg(baseName).arg(number));
+    return path;
+}
+
+void ChatRootView::showSaveDialog()
+{
+    const QString directory = getChatsHistoryDir();
+    QFileDialog *dialog
+        = makeFileDialog(this, tr("Save Chat History"), directory, [this](const QString &path) {
+              saveHistory(path);
+          });
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    if (!directory.isEmpty())
+        dialog->selectFile(getSuggestedFileName() + QStringLiteral(".json"));
+    dialog->open();
+}
+
+void ChatRootView::showLoadDialog()
+{
+    QFileDialog *dialog = makeFileDialog(this,
+                                         tr("Load Chat History"),
+                                         getChatsHistoryDir(),
+                                         [this](const QString &path) { loadHistory(path); });
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->open();
+}
+
+} // namespace Tesselo::Chat

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "chatmodel.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace Tesselo::Chat {
+
+struct SerializationResult
+{
+    bool success = false;
+    QString errorMessage; // empty on success
+};
+
+// Chat history files: one JSON object with the format's "version", the "messages" oldest first
+// and the "totalTokens" when written. Token counts are not read back: the model estimates every
+// loaded message again.
+class ChatSerializer
+{
+public:
+    static const QString VERSION;
+
+    // Writes through a temporary file renamed over the target only once written whole, so a
+    // failed save leaves the previous file as it was.
+    static SerializationResult saveToFile(const ChatModel *model, const QString &filePath);
+    // Changes the model only once the file has been read and accepted.
+    static SerializationResult loadFromFile(ChatModel *model, const QString &filePath);
+
+    static QJsonObject serializeMessage(const ChatModel::Message &message);
+    static ChatModel::Message deserializeMessage(const QJsonObject &json);
+    static QJsonObject serializeChat(const ChatModel *model);
+    static bool deserializeChat(ChatModel *model, const QJsonObject &json);
+
+    static bool ensureDirectoryExists(const QString &filePath);
+    static bool validateVersion(const QString &version);
+};
+
+} // namespace Tesselo::Chat
