@@ -1,0 +1,299 @@
+#include "ChatView/chatmodel.h"
+#include "settings/chatassistantsettings.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Tesselo;
+using Tesselo::Chat::ChatModel;
+using Tesselo::Chat::MessagePart;
+
+using Message = ChatModel::Message;
+
+Q_DECLARE_METATYPE(QList<Tesselo::Chat::ChatModel::Message>)
+Q_DECLARE_METATYPE(QList<Tesselo::Chat::MessagePart>)
+
+namespace QTest {
+template<>
+char *toString(const MessagePart &part)
+{
+    const QByteArray text = QByteArray(part.type == MessagePart::Code ? "Code" : "Text") + "("
+                            + part.text.toUtf8() + ", " + part.language.toUtf8() + ")";
+    return qstrdup(text.constData());
+}
+} // namespace QTest
+
+namespace {
+
+// A text the model estimates at `tokens` tokens.
+QString ofTokens(int tokens, QChar fill = QLatin1Char('x'))
+{
+    return QString(tokens * 4, fill);
+}
+
+QStringList contents(const ChatModel &model)
+{
+    QStringList result;
+    for (const Message &message : model.getChatHistory())
+        result.append(message.content);
+    return result;
+}
+
+MessagePart text(const QString &content)
+{
+    return {MessagePart::Text, content, QString()};
+}
+
+MessagePart code(const QString &content, const QString &language = {})
+{
+    return {MessagePart::Code, content, language};
+}
+
+} // namespace
+
+class tst_ChatModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Settings::chatAssistantSettings().caTokensThreshold.setValue(8000); }
+
+    void estimatesAQuarterTokenPerCodeUnitRoundedDown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tokens");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("three units") << QString("abc") << 0;
+        QTest::newRow("four units") << QString("abcd") << 1;
+        QTest::newRow("seven units") << QString("abcdefg") << 1;
+        QTest::newRow("eight units") << QString("abcdefgh") << 2;
+        QTest::newRow("two emoji: four UTF-16 units") << QString::fromUtf8("😀😀") << 1;
+    }
+    void estimatesAQuarterTokenPerCodeUnitRoundedDown()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, tokens);
+        ChatModel model;
+        QCOMPARE(model.estimateTokenCount(text), tokens);
+        model.addMessage(text, ChatModel::User, {});
+        QCOMPARE(model.getChatHistory().constFirst().tokenCount, tokens);
+        QCOMPARE(model.totalTokens(), tokens);
+    }
+
+    void aMessageWithTheLastMessagesIdReplacesItsText_data()
+    {
+        QTest::addColumn<QList<Message>>("added");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("total");
+
+        QTest::newRow("same id: one message with the second text")
+            << QList<Message>{{ChatModel::Assistant, "He", 0, "r1"},
+                              {ChatModel::Assistant, "Hello there", 0, "r1"}}
+            << QStringList{"Hello there"} << 2;
+        QTest::newRow("empty ids: two messages")
+            << QList<Message>{{ChatModel::User, "same", 0, ""}, {ChatModel::User, "same", 0, ""}}
+            << QStringList{"same", "same"} << 2;
+        QTest::newRow("the id of an earlier message only: appended")
+            << QList<Message>{{ChatModel::Assistant, "first", 0, "r1"},
+                              {ChatModel::User, "question", 0, ""},
+                              {ChatModel::Assistant, "again", 0, "r1"}}
+            << QStringList{"first", "question", "again"} << 4;
+        QTest::newRow("an update keeps the role the message had")
+            << QList<Message>{{ChatModel::Assistant, "abcd", 0, "r1"},
+                              {ChatModel::User, "abcdefgh", 0, "r1"}}
+            << QStringList{"abcdefgh"} << 2;
+    }
+    void aMessageWithTheLastMessagesIdReplacesItsText()
+    {
+        QFETCH(QList<Message>, added);
+        QFETCH(QStringList, expected);
+        QFETCH(int, total);
+
+        ChatModel model;
+        QSignalSpy inserted(&model, &ChatModel::rowsInserted);
+        QSignalSpy changed(&model, &ChatModel::dataChanged);
+        QSignalSpy totals(&model, &ChatModel::totalTokensChanged);
+        for (const Message &message : added)
+            model.addMessage(message.content, message.role, message.id);
+
+        QCOMPARE(contents(model), expected);
+        QCOMPARE(model.totalTokens(), total);
+        QCOMPARE(inserted.count(), expected.size());
+        QCOMPARE(changed.count(), added.size() - expected.size());
+        for (const QList<QVariant> &change : changed) {
+            QCOMPARE(change.at(0).toModelIndex().row(), model.rowCount() - 1);
+            QCOMPARE(change.at(1).toModelIndex().row(), model.rowCount() - 1);
+        }
+        QCOMPARE(totals.count(), added.size());
+        QCOMPARE(model.getChatHistory().constFirst().role, added.constFirst().role);
+        QCOMPARE(model.lastMessageId(), added.constLast().id);
+    }
+
+    void theOldestMessagesGoOnceTheTotalPassesTheThreshold_data()
+    {
+        QTest::addColumn<QList<int>>("tokens");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::addColumn<int>("total");
+
+        // The threshold is 1000.
+        QTest::newRow("1200 passes it: the first goes")
+            << QList<int>{600, 600} << QList<int>{1} << 600;
+        QTest::newRow("exactly 1000 keeps both")
+            << QList<int>{500, 500} << QList<int>{0, 1} << 1000;
+        QTest::newRow("as many go as needed")
+            << QList<int>{300, 300, 300, 600} << QList<int>{2, 3} << 900;
+        QTest::newRow("one message over it alone empties the model")
+            << QList<int>{200, 1001} << QList<int>{} << 0;
+    }
+    void theOldestMessagesGoOnceTheTotalPassesTheThreshold()
+    {
+        QFETCH(QList<int>, tokens);
+        QFETCH(QList<int>, kept);
+        QFETCH(int, total);
+
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        ChatModel model;
+        QStringList all;
+        for (int i = 0; i < tokens.size(); ++i) {
+            all.append(ofTokens(tokens.at(i), QChar('a' + i)));
+            model.addMessage(all.constLast(), ChatModel::User, {});
+        }
+        QStringList expected;
+        for (int index : kept)
+            expected.append(all.at(index));
+        QCOMPARE(contents(model), expected);
+        QCOMPARE(model.totalTokens(), total);
+        QCOMPARE(model.rowCount(), int(expected.size()));
+    }
+
+    void aLowerThresholdIsAnnouncedAndAppliesAtTheNextMessage()
+    {
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(2000);
+        ChatModel model;
+        QSignalSpy thresholdChanged(&model, &ChatModel::tokensThresholdChanged);
+        model.addMessage(ofTokens(900), ChatModel::User, {});
+        model.addMessage(ofTokens(900), ChatModel::Assistant, "r1");
+
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        QCOMPARE(thresholdChanged.count(), 1);
+        QCOMPARE(model.tokensThreshold(), 1000);
+        QCOMPARE(model.rowCount(), 2);
+
+        model.addMessage(ofTokens(50), ChatModel::User, {});
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.totalTokens(), 950);
+    }
+
+    void clearEmptiesTheModelAndAnnouncesTheResetLast()
+    {
+        ChatModel model;
+        model.addMessage("question?", ChatModel::User, {});
+        QStringList events;
+        connect(&model, &ChatModel::modelReset, this, [&] { events << "modelReset"; });
+        connect(&model, &ChatModel::totalTokensChanged, this, [&] { events << "totalTokens"; });
+        connect(&model, &ChatModel::modelReseted, this, [&] { events << "modelReseted"; });
+
+        model.clear();
+        QCOMPARE(events, (QStringList{"modelReset", "totalTokens", "modelReseted"}));
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.totalTokens(), 0);
+        QCOMPARE(model.lastMessageId(), QString());
+    }
+
+    void rowsShowTheirRoleAndContentUnderTheRoleNames()
+    {
+        ChatModel model;
+        model.addMessage("hi", ChatModel::User, {});
+        model.addMessage("hello", ChatModel::Assistant, "r1");
+
+        const QHash<int, QByteArray> names = model.roleNames();
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.value(Qt::UserRole), QByteArray("roleType"));
+        QCOMPARE(names.value(Qt::UserRole + 1), QByteArray("content"));
+
+        const QVariant role = model.data(model.index(1), Qt::UserRole);
+        QCOMPARE(role.metaType(), QMetaType::fromType<ChatModel::ChatRole>());
+        QCOMPARE(role.value<ChatModel::ChatRole>(), ChatModel::Assistant);
+        QCOMPARE(model.data(model.index(0), Qt::UserRole + 1).toString(), QString("hi"));
+        QVERIFY(!model.data(model.index(0), Qt::DisplayRole).isValid());
+        QVERIFY(!model.data(model.index(2), Qt::UserRole).isValid());
+        QVERIFY(!model.data(QModelIndex(), Qt::UserRole).isValid());
+    }
+
+    void theRequestArrayStartsWithTheSystemEntryAndLeavesSystemMessagesOut_data()
+    {
+        QTest::addColumn<QList<Message>>("messages");
+        QTest::addColumn<QString>("systemPrompt");
+        QTest::addColumn<QByteArray>("expected"); // keys as Qt writes them: sorted
+
+        QTest::newRow("empty model, empty prompt")
+            << QList<Message>{} << QString() << QByteArray(R"([{"content":"","role":"system"}])");
+        QTest::newRow("a conversation") << QList<Message>{{ChatModel::User, "Q1", 0, ""},
+                                                          {ChatModel::Assistant, "A1", 0, "r1"},
+                                                          {ChatModel::System, "note", 0, ""},
+                                                          {ChatModel::User, "Q2", 0, ""}}
+                                        << QString("Be brief.")
+                                        << QByteArray(R"([{"content":"Be brief.","role":"system"},)"
+                                                      R"({"content":"Q1","role":"user"},)"
+                                                      R"({"content":"A1","role":"assistant"},)"
+                                                      R"({"content":"Q2","role":"user"}])");
+    }
+    void theRequestArrayStartsWithTheSystemEntryAndLeavesSystemMessagesOut()
+    {
+        QFETCH(QList<Message>, messages);
+        QFETCH(QString, systemPrompt);
+        QFETCH(QByteArray, expected);
+
+        ChatModel model;
+        for (const Message &message : messages)
+            model.addMessage(message.content, message.role, message.id);
+        QCOMPARE(QJsonDocument(model.prepareMessagesForRequest(systemPrompt))
+                     .toJson(QJsonDocument::Compact),
+                 expected);
+    }
+
+    void aMessageSplitsIntoTextAndFencedCodeParts_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QList<MessagePart>>("parts");
+
+        QTest::newRow("prose only")
+            << QString("  Just words.\n") << QList<MessagePart>{text("Just words.")};
+        QTest::newRow("white space only") << QString(" \n\t ") << QList<MessagePart>{};
+        QTest::newRow("empty") << QString() << QList<MessagePart>{};
+        QTest::newRow("a fence with a language between prose")
+            << QString("Intro\n```cpp\nint a;\n```\nDone")
+            << QList<MessagePart>{text("Intro"), code("int a;", "cpp"), text("Done")};
+        QTest::newRow("a fence without a language")
+            << QString("```\ncode```") << QList<MessagePart>{code("code")};
+        QTest::newRow("a fence on one line")
+            << QString("Use ``` x + 1``` here")
+            << QList<MessagePart>{text("Use"), code("x + 1"), text("here")};
+        QTest::newRow("prose, block, prose, block, prose")
+            << QString("One\n```py\nprint(1)\n```\nTwo\n```\nls -l\n```\nThree")
+            << QList<MessagePart>{
+                   text("One"), code("print(1)", "py"), text("Two"), code("ls -l"), text("Three")};
+        QTest::newRow("blocks back to back: no empty text between")
+            << QString("```a\n1\n```\n\n```b\n2\n```")
+            << QList<MessagePart>{code("1", "a"), code("2", "b")};
+        QTest::newRow("an unclosed fence stays in the text")
+            << QString("Start\n```cpp\nint b;")
+            << QList<MessagePart>{text("Start\n```cpp\nint b;")};
+        QTest::newRow("a closed block, then an unclosed one")
+            << QString("```\nx\n```\nthen\n```js\nlet")
+            << QList<MessagePart>{code("x"), text("then\n```js\nlet")};
+        QTest::newRow("an empty block") << QString("``````") << QList<MessagePart>{code("")};
+    }
+    void aMessageSplitsIntoTextAndFencedCodeParts()
+    {
+        QFETCH(QString, content);
+        QFETCH(QList<MessagePart>, parts);
+        ChatModel model;
+        QCOMPARE(model.processMessageContent(content), parts);
+    }
+};
+
+QTEST_MAIN(tst_ChatModel)
+
+#include "tst_chatmodel.moc"
