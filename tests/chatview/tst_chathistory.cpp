@@ -1,0 +1,560 @@
+#include "ChatView/chatmodel.h"
+#include "ChatView/chatrootview.h"
+#include "ChatView/chatserializer.h"
+#include "llmcore/providersmanager.h"
+#include "providers/ollamaprovider.h"
+#include "settings/chatassistantsettings.h"
+#include "settings/generalsettings.h"
+#include "settings/projectsettings.h"
+#include "support/logcapture.h"
+#include "support/testmodelserver.h"
+#include "templates/templates.h"
+
+#include <core/icore.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/projectmanager.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace Tesselo;
+using Tesselo::Chat::ChatModel;
+using Tesselo::Chat::ChatRootView;
+using Tesselo::Chat::ChatSerializer;
+using Tesselo::Chat::SerializationResult;
+using TestSupport::LogCapture;
+
+namespace {
+
+QStringList contents(const ChatModel &model)
+{
+    QStringList result;
+    for (const ChatModel::Message &message : model.getChatHistory())
+        result.append(message.content);
+    return result;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QJsonObject jsonOf(const QString &path)
+{
+    return QJsonDocument::fromJson(readAll(path)).object();
+}
+
+// The timestamp every suggested name ends with.
+const QString timestampPattern = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d");
+
+} // namespace
+
+class tst_ChatHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        // Before any settings are read, so they and the history folder live in this run only.
+        Core::ICore::setSettingsPath(m_home.path());
+        LLMCore::ProvidersManager::instance()->registerProvider<Providers::OllamaProvider>();
+        Templates::registerTemplates();
+    }
+
+    void init()
+    {
+        QVERIFY(m_files.isValid());
+        m_historyDir = Core::ICore::userResourcePath("tesselo/chat_history").toString();
+        QDir(m_historyDir).removeRecursively();
+        auto &chat = Settings::chatAssistantSettings();
+        chat.caTokensThreshold.setValue(8000);
+        chat.caAutosave.setValue(true);
+    }
+
+    void cleanup() { ProjectExplorer::ProjectManager::closeAllProjects(); }
+
+    void aChatFileIsIndentedJsonWithItsVersionMessagesAndTotal()
+    {
+        ChatModel model;
+        model.addMessage("Hello", ChatModel::User, {});
+        model.addMessage("Hi there, friend", ChatModel::Assistant, "{reply-1}");
+        const QString path = m_files.filePath("chat.json");
+
+        const SerializationResult result = ChatSerializer::saveToFile(&model, path);
+        QVERIFY(result.success);
+        QCOMPARE(result.errorMessage, QString());
+        QCOMPARE(readAll(path),
+                 QByteArray("{\n"
+                            "    \"messages\": [\n"
+                            "        {\n"
+                            "            \"content\": \"Hello\",\n"
+                            "            \"id\": \"\",\n"
+                            "            \"role\": 1,\n"
+                            "            \"tokenCount\": 1\n"
+                            "        },\n"
+                            "        {\n"
+                            "            \"content\": \"Hi there, friend\",\n"
+                            "            \"id\": \"{reply-1}\",\n"
+                            "            \"role\": 2,\n"
+                            "            \"tokenCount\": 4\n"
+                            "        }\n"
+                            "    ],\n"
+                            "    \"totalTokens\": 5,\n"
+                            "    \"version\": \"0.1\"\n"
+                            "}\n"));
+
+        ChatModel empty;
+        QVERIFY(ChatSerializer::saveToFile(&empty, path).success);
+        QCOMPARE(jsonOf(path),
+                 (QJsonObject{{"version", "0.1"}, {"messages", QJsonArray()}, {"totalTokens", 0}}));
+    }
+
+    void aSavedChatLoadsBackAsItWas()
+    {
+        ChatModel model;
+        model.addMessage("Question\nwith two lines", ChatModel::User, {});
+        model.addMessage("Answer with \"quotes\" and ünïcode ✓", ChatModel::Assistant, "{r1}");
+        const QString path = m_files.filePath("roundtrip.json");
+        QVERIFY(ChatSerializer::saveToFile(&model, path).success);
+
+        ChatModel loaded;
+        QVERIFY(ChatSerializer::loadFromFile(&loaded, path).success);
+        QCOMPARE(loaded.getChatHistory(), model.getChatHistory());
+        QCOMPARE(loaded.totalTokens(), model.totalTokens());
+    }
+
+    void aFileThatCannotBeLoadedLeavesTheConversation_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at the path
+        QTest::addColumn<bool>("folder");        // the path is a folder
+        QTest::addColumn<QString>("error");      // %1: the path
+
+        QTest::newRow("no such file")
+            << QByteArray() << false << "Failed to open file for reading: %1";
+        QTest::newRow("a folder") << QByteArray() << true << "Failed to open file for reading: %1";
+        QTest::newRow("not JSON") << QByteArray("{\"version\": \"0.1\", \"messages\": [") << false
+                                  << "JSON parse error: ";
+        QTest::newRow("another version") << QByteArray(R"({"version": "0.2", "messages": []})")
+                                         << false << "Unsupported version: 0.2";
+        QTest::newRow("no version")
+            << QByteArray(R"({"messages": []})") << false << "Unsupported version: ";
+        QTest::newRow("a version that is not a string")
+            << QByteArray(R"({"version": 0.1, "messages": []})") << false
+            << "Unsupported version: ";
+        QTest::newRow("an array") << QByteArray("[]") << false << "Unsupported version: ";
+    }
+    void aFileThatCannotBeLoadedLeavesTheConversation()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, folder);
+        QFETCH(QString, error);
+
+        const QString path
+            = m_files.filePath(QString("refused-%1.json").arg(QTest::currentDataTag()));
+        if (folder)
+            QVERIFY(QDir().mkpath(path));
+        else if (!content.isEmpty())
+            QVERIFY(writeFile(path, content));
+
+        LogCapture log;
+        ChatRootView view;
+        view.chatModel()->addMessage("Keep me", ChatModel::User, {});
+        view.autosave();
+        const QString autosavePath = view.getAutosaveFilePath();
+        QSignalSpy reset(view.chatModel(), &ChatModel::modelReseted);
+
+        const SerializationResult result = ChatSerializer::loadFromFile(view.chatModel(), path);
+        QVERIFY(!result.success);
+        QVERIFY2(result.errorMessage.startsWith(QString(error).replace("%1", path)),
+                 qPrintable(result.errorMessage));
+        if (!error.endsWith(' ')) // the whole text is known
+            QCOMPARE(result.errorMessage, QString(error).replace("%1", path));
+
+        view.loadHistory(path);
+        QVERIFY2(log.contains("Failed to load chat history: " + result.errorMessage),
+                 qPrintable(log.all()));
+        QCOMPARE(contents(*view.chatModel()), QStringList{"Keep me"});
+        QCOMPARE(reset.count(), 0);
+        // The conversation still autosaves to its own file.
+        QCOMPARE(view.getAutosaveFilePath(), autosavePath);
+    }
+
+    void loadingEstimatesTokensAgainAndReadsMissingKeysAsEmpty()
+    {
+        const QString path = m_files.filePath("counts.json");
+        QVERIFY(writeFile(path, R"({"version": "0.1", "totalTokens": 9999, "messages": [
+            {"role": 1, "content": "12345678", "tokenCount": 500, "id": ""},
+            {"role": 2, "content": "part", "tokenCount": 7, "id": "{r1}"},
+            {"role": 2, "content": "whole reply", "id": "{r1}"},
+            {"content": "no role"},
+            7
+        ]})"));
+
+        ChatModel model;
+        QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
+        const QList<ChatModel::Message> history = model.getChatHistory();
+        QCOMPARE(history.size(), 4);
+        QCOMPARE(history.at(0), (ChatModel::Message{ChatModel::User, "12345678", 2, ""}));
+        // Consecutive parts of one reply collapse into the later one.
+        QCOMPARE(history.at(1),
+                 (ChatModel::Message{ChatModel::Assistant, "whole reply", 2, "{r1}"}));
+        QCOMPARE(history.at(2), (ChatModel::Message{ChatModel::System, "no role", 1, ""}));
+        QCOMPARE(history.at(3), (ChatModel::Message{ChatModel::System, "", 0, ""}));
+        QCOMPARE(model.totalTokens(), 5);
+    }
+
+    void loadingAConversationOverTheLimitKeepsItsNewestMessages()
+    {
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        QJsonArray messages;
+        for (const char fill : {'a', 'b', 'c'})
+            messages.append(QJsonObject{{"role", 1}, {"content", QString(2400, QChar(fill))}});
+        const QString path = m_files.filePath("long.json");
+        QVERIFY(writeFile(
+            path, QJsonDocument(QJsonObject{{"version", "0.1"}, {"messages", messages}}).toJson()));
+
+        ChatModel model;
+        QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
+        QCOMPARE(contents(model), QStringList{QString(2400, 'c')});
+        QCOMPARE(model.totalTokens(), 600);
+    }
+
+    void theSuggestedNameIsTheFirstLineMadeSafeAndTheTime_data()
+    {
+        QTest::addColumn<QString>("firstMessage"); // null: an empty chat
+        QTest::addColumn<QString>("piece");
+
+        QTest::newRow("an empty chat: the time alone") << QString() << QString();
+        QTest::newRow("the first line only, 28 characters kept")
+            << "Explain the loop in main.txt\nand the rest"
+            << "Explain_the_loop_in_main_txt_";
+        QTest::newRow("cut at 30 after white space is collapsed")
+            << "  Why   does\tthis  crash when I run it twice?"
+            << "Why_does_this_crash_when_I_run_";
+        QTest::newRow("every unsafe character replaced") << "C++/Qt: ä? (x*y) <-> z_1"
+                                                         << "C___Qt______x_y___-__z_1_";
+        QTest::newRow("a blank first line") << "   \nsecond"
+                                            << "_";
+    }
+    void theSuggestedNameIsTheFirstLineMadeSafeAndTheTime()
+    {
+        QFETCH(QString, firstMessage);
+        QFETCH(QString, piece);
+
+        ChatRootView view;
+        if (!firstMessage.isNull()) {
+            view.chatModel()->addMessage(firstMessage, ChatModel::User, {});
+            view.chatModel()->addMessage("A reply", ChatModel::Assistant, "{r}");
+        }
+        const QString name = view.getSuggestedFileName();
+        const QRegularExpression expected('^' + QRegularExpression::escape(piece) + timestampPattern
+                                          + '$');
+        QVERIFY2(expected.match(name).hasMatch(), qPrintable(name));
+    }
+
+    void autosaveCreatesAFileThenOverwritesItAndStartsANewOneAfterClear()
+    {
+        ChatRootView view;
+        ChatModel &model = *view.chatModel();
+
+        view.autosave(); // an empty chat is not saved
+        QVERIFY(!QDir(m_historyDir).exists()
+                || QDir(m_historyDir).entryList(QDir::Files).isEmpty());
+
+        model.addMessage("First question", ChatModel::User, {});
+        model.addMessage("First answer", ChatModel::Assistant, "{r1}");
+        view.autosave();
+        const QStringList files = QDir(m_historyDir).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QRegularExpression("^First_question_" + timestampPattern + "\\.json$")
+                     .match(files.constFirst())
+                     .hasMatch(),
+                 qPrintable(files.constFirst()));
+        const QString first = QDir(m_historyDir).filePath(files.constFirst());
+        QCOMPARE(view.getAutosaveFilePath(), first);
+
+        model.addMessage("Second question", ChatModel::User, {});
+        model.addMessage("Second answer", ChatModel::Assistant, "{r2}");
+        view.autosave();
+        QCOMPARE(QDir(m_historyDir).entryList(QDir::Files), files);
+        QCOMPARE(jsonOf(first).value("messages").toArray().size(), 4);
+
+        model.clear();
+        model.addMessage("Another topic", ChatModel::User, {});
+        model.addMessage("Sure", ChatModel::Assistant, "{r3}");
+        view.autosave();
+        QCOMPARE(QDir(m_historyDir).entryList(QDir::Files).size(), 2);
+        QCOMPARE(jsonOf(first).value("messages").toArray().size(), 4);
+        QVERIFY(view.getAutosaveFilePath() != first);
+        QCOMPARE(jsonOf(view.getAutosaveFilePath()).value("messages").toArray().size(), 2);
+    }
+
+    void autosaveIsOffWhenTheSettingIs()
+    {
+        Settings::chatAssistantSettings().caAutosave.setValue(false);
+        ChatRootView view;
+        view.chatModel()->addMessage("Question", ChatModel::User, {});
+        view.autosave();
+        QVERIFY(!QDir(m_historyDir).exists()
+                || QDir(m_historyDir).entryList(QDir::Files).isEmpty());
+    }
+
+    void autosaveNeverTakesTheFileOfAnotherConversation()
+    {
+        // Two conversations with the same first line, autosaved in the same minute. The name
+        // holds the minute: should it turn between the two, try again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QDir(m_historyDir).removeRecursively();
+            ChatRootView first;
+            ChatRootView second;
+            ChatRootView third;
+            for (ChatRootView *view : {&first, &second, &third}) {
+                view->chatModel()->addMessage("Same start", ChatModel::User, {});
+                view->chatModel()->addMessage(
+                    QString("Reply %1").arg(quintptr(view)), ChatModel::Assistant, "{r}");
+            }
+            const QString name = first.getSuggestedFileName();
+            first.autosave();
+            second.autosave();
+            third.autosave();
+            if (third.getSuggestedFileName() != name)
+                continue;
+
+            const QDir dir(m_historyDir);
+            QCOMPARE(first.getAutosaveFilePath(), dir.filePath(name + ".json"));
+            QCOMPARE(second.getAutosaveFilePath(), dir.filePath(name + "-2.json"));
+            QCOMPARE(third.getAutosaveFilePath(), dir.filePath(name + "-3.json"));
+            for (ChatRootView *view : {&first, &second, &third}) {
+                QCOMPARE(
+                    jsonOf(view->getAutosaveFilePath()).value("messages")[1]["content"].toString(),
+                    QString("Reply %1").arg(quintptr(view)));
+            }
+
+            // A conversation keeps its own name, even once another one is saved under it.
+            second.chatModel()->addMessage("More", ChatModel::User, {});
+            second.autosave();
+            QCOMPARE(second.getAutosaveFilePath(), dir.filePath(name + "-2.json"));
+            QCOMPARE(jsonOf(dir.filePath(name + "-2.json")).value("messages").toArray().size(), 3);
+            return;
+        }
+        QFAIL("the minute changed during every attempt");
+    }
+
+    void aLoadedChatAutosavesToItsFileAndAManualSaveChangesNothing()
+    {
+        ChatModel source;
+        source.addMessage("Old question", ChatModel::User, {});
+        const QString loaded = m_files.filePath("loaded.json");
+        QVERIFY(ChatSerializer::saveToFile(&source, loaded).success);
+
+        ChatRootView view;
+        QSignalSpy reset(view.chatModel(), &ChatModel::modelReseted);
+        view.loadHistory(loaded);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(contents(*view.chatModel()), QStringList{"Old question"});
+        QCOMPARE(view.getAutosaveFilePath(), loaded);
+
+        const QString copy = m_files.filePath("copy.json");
+        view.saveHistory(copy);
+        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 1);
+        QCOMPARE(view.getAutosaveFilePath(), loaded);
+
+        view.chatModel()->addMessage("New answer", ChatModel::Assistant, "{r}");
+        view.autosave();
+        QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 2);
+        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 1);
+    }
+
+    void aCompleteReplyIsAutosaved()
+    {
+        TestSupport::TestModelServer server;
+        server.setDefaultReply(TestSupport::ScriptedReply::stream(
+            {R"({"message":{"role":"assistant","content":"Pong"},"done":false})"
+             "\n",
+             R"({"message":{"role":"assistant","content":""},"done":true})"
+             "\n"}));
+        auto &general = Settings::generalSettings();
+        general.caProvider.setValue("Ollama");
+        general.caTemplate.setValue("Ollama Auto Chat");
+        general.caUrl.setValue(server.baseUrl());
+
+        ChatRootView view;
+        view.sendMessage("Ping");
+        QTRY_COMPARE(QDir(m_historyDir).entryList(QDir::Files).size(), 1);
+        const QJsonArray messages = jsonOf(view.getAutosaveFilePath()).value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1)["content"].toString(), QString("Pong"));
+    }
+
+    void theHistoryFolderIsTheStartupProjectsOwn()
+    {
+        const QString projectDir = m_files.filePath("project");
+        QVERIFY(QDir().mkpath(projectDir));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::ProjectManager::openProject(Utils::FilePath::fromString(projectDir));
+        QVERIFY(project);
+        const QString chats = m_files.filePath("project-chats/deeper");
+        Settings::ProjectSettings(project).chatHistoryPath.setValue(chats);
+
+        ChatRootView view;
+        QCOMPARE(view.getChatsHistoryDir(), chats);
+        QVERIFY(QDir(chats).exists());
+        view.chatModel()->addMessage("In the project", ChatModel::User, {});
+        view.autosave();
+        QCOMPARE(QDir(chats).entryList(QDir::Files).size(), 1);
+
+        // No folder configured: nothing is autosaved.
+        view.chatModel()->clear();
+        Settings::ProjectSettings(project).chatHistoryPath.setValue(QString());
+        view.chatModel()->addMessage("Nowhere", ChatModel::User, {});
+        QCOMPARE(view.getChatsHistoryDir(), QString());
+        QCOMPARE(view.getAutosaveFilePath(), QString());
+        view.autosave();
+        QCOMPARE(QDir(chats).entryList(QDir::Files).size(), 1);
+    }
+
+    void aSaveThatCannotBeDoneReportsWhyAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("target"); // relative to a scratch folder
+        QTest::addColumn<QString>("error");  // %1: the target's full path
+
+        // A file stands where a folder of the path should be.
+        QTest::newRow("the folder is a file") << "blocker/chat.json"
+                                              << "Failed to create directory structure";
+        QTest::newRow("the path is a folder") << "folder.json"
+                                              << "Failed to open file for writing: %1";
+    }
+    void aSaveThatCannotBeDoneReportsWhyAndKeepsTheOldFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, error);
+
+        QTemporaryDir scratch;
+        QVERIFY(writeFile(scratch.filePath("blocker"), "not a folder"));
+        QVERIFY(QDir().mkpath(scratch.filePath("folder.json")));
+        const QString path = scratch.filePath(target);
+
+        LogCapture log;
+        ChatRootView view;
+        view.chatModel()->addMessage("Unsaved", ChatModel::User, {});
+        const SerializationResult result = ChatSerializer::saveToFile(view.chatModel(), path);
+        QVERIFY(!result.success);
+        QCOMPARE(result.errorMessage, QString(error).replace("%1", path));
+        view.saveHistory(path);
+        QVERIFY2(log.contains("Failed to save chat history: " + result.errorMessage),
+                 qPrintable(log.all()));
+        QCOMPARE(readAll(scratch.filePath("blocker")), QByteArray("not a folder"));
+        QVERIFY(QFileInfo(scratch.filePath("folder.json")).isDir());
+    }
+
+    void aWriteThatFailsMidwayKeepsTheOldFileWhole()
+    {
+#ifdef Q_OS_UNIX
+        ChatModel old;
+        old.addMessage("The old conversation", ChatModel::User, {});
+        const QString path = m_files.filePath("kept.json");
+        QVERIFY(ChatSerializer::saveToFile(&old, path).success);
+        const QByteArray before = readAll(path);
+
+        ChatModel large;
+        large.addMessage(QString(30000, 'x'), ChatModel::User, {}); // within the token limit
+
+        // Files may not grow past 4 KiB for the save: the disk is full, as far as it can tell.
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit saved = limit;
+        limit.rlim_cur = 4096;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const SerializationResult result = ChatSerializer::saveToFile(&large, path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(!result.success);
+        QVERIFY2(result.errorMessage.startsWith("Failed to write to file: "),
+                 qPrintable(result.errorMessage));
+        QCOMPARE(readAll(path), before);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(m_files.path()).entryList({"kept.json*"}, QDir::Files),
+                 QStringList{"kept.json"});
+#else
+        QSKIP("needs a file size limit");
+#endif
+    }
+
+    void theDialogsStartInTheHistoryFolderAndSaveOrLoadTheChosenFile()
+    {
+        ChatRootView view;
+        view.chatModel()->addMessage("Dialog question", ChatModel::User, {});
+
+        view.showSaveDialog();
+        QFileDialog *dialog = findDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QString("Save Chat History"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_historyDir).canonicalPath());
+        QCOMPARE(dialog->defaultSuffix(), QString("json"));
+        const QString chosen = m_files.filePath("chosen.json");
+        dialog->selectFile(chosen);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as the OK button
+        QTRY_VERIFY(!findDialog());
+        QCOMPARE(jsonOf(chosen).value("messages")[0]["content"].toString(),
+                 QString("Dialog question"));
+
+        ChatRootView other;
+        other.showLoadDialog();
+        dialog = findDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QString("Load Chat History"));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        dialog->selectFile(chosen);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as the OK button
+        QTRY_VERIFY(!findDialog());
+        QCOMPARE(contents(*other.chatModel()), QStringList{"Dialog question"});
+
+        // A dialog still open goes with its view.
+        {
+            ChatRootView shortLived;
+            shortLived.showLoadDialog();
+            QVERIFY(findDialog());
+        }
+        QTRY_VERIFY(!findDialog());
+    }
+
+private:
+    static QFileDialog *findDialog()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto dialog = qobject_cast<QFileDialog *>(widget))
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_files;
+    QString m_historyDir;
+};
+
+QTEST_MAIN(tst_ChatHistory)
+
+#include "tst_chathistory.moc"
