@@ -85,15 +85,26 @@ QList<MessagePart> ChatModel::processMessageContent(const QString &content) cons
 {
     static const QRegularExpression fence(QStringLiteral("```(\\w*)\\n?([\\s\\S]*?)```"));
 
+    // A reply being streamed is split again at every chunk, a little longer each time. The parts
+    // up to the last closed fence depend only on the text up to there (any longer text holds the
+    // same matches there), so when that text is unchanged they stay as they were and only the
+    // rest is searched again.
     QList<MessagePart> parts;
+    qsizetype last = 0;
+    const qsizetype settled = m_lastSplit.settledEnd;
+    if (settled > 0 && content.size() >= settled
+        && QStringView(content).first(settled) == QStringView(m_lastSplit.content).first(settled)) {
+        parts = m_lastSplit.parts.first(m_lastSplit.settledParts);
+        last = m_lastSplit.settledEnd;
+    }
+
     const auto addText = [&parts](QStringView text) {
         const QStringView trimmed = text.trimmed();
         if (!trimmed.isEmpty())
             parts.append({MessagePart::Text, trimmed.toString(), QString()});
     };
 
-    qsizetype last = 0;
-    for (auto it = fence.globalMatch(content); it.hasNext();) {
+    for (auto it = fence.globalMatch(content, last); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         if (last < match.capturedStart(0))
             addText(QStringView(content).sliced(last, match.capturedStart(0) - last));
@@ -101,8 +112,12 @@ QList<MessagePart> ChatModel::processMessageContent(const QString &content) cons
             {MessagePart::Code, match.capturedView(2).trimmed().toString(), match.captured(1)});
         last = match.capturedEnd(0);
     }
+    const qsizetype settledParts = parts.size();
+    const qsizetype settledEnd = last;
     if (last < content.size())
         addText(QStringView(content).sliced(last));
+
+    m_lastSplit = {content, parts, settledParts, settledEnd};
     return parts;
 }
 

@@ -81,10 +81,20 @@ signals:
     void modelReseted();
 
 private:
+    // The last message split, and how much of it ends with a closed fence.
+    struct Split
+    {
+        QString content;
+        QList<MessagePart> parts;
+        qsizetype settledParts = 0; // the parts up to and with the last closed fence
+        qsizetype settledEnd = 0;   // where the text after that fence starts
+    };
+
     void trim();
 
     QList<Message> m_messages;
     int m_totalTokens = 0;
+    mutable Split m_lastSplit;
 };
 
 } // namespace Tesselo::Chat

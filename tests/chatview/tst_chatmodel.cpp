@@ -292,6 +292,27 @@ private slots:
         ChatModel model;
         QCOMPARE(model.processMessageContent(content), parts);
     }
+
+    // The view splits a streamed reply again at every chunk; what earlier splits left behind
+    // must never change a part.
+    void aReplySplitAtEveryLengthAsItGrowsGivesTheSplitOfEachText()
+    {
+        const QString reply = "Intro ```a```b\n```cpp\nint a;\n```\n``````\nMid ```` x\n```py\n"
+                              "print()\n```\n```\nopen\n";
+        ChatModel streaming;
+        for (qsizetype length = 0; length <= reply.size(); ++length) {
+            const QString text = reply.left(length);
+            const QList<MessagePart> expected = ChatModel().processMessageContent(text);
+            QCOMPARE(streaming.processMessageContent(text), expected);
+            // Another message split in between, as other bubbles are.
+            if (length % 7 == 0)
+                QCOMPARE(streaming.processMessageContent("```x\ny```" + text),
+                         ChatModel().processMessageContent("```x\ny```" + text));
+        }
+        // A text that only shares a beginning with the last one.
+        const QString other = reply.left(30) + "changed ```z```";
+        QCOMPARE(streaming.processMessageContent(other), ChatModel().processMessageContent(other));
+    }
 };
 
 QTEST_MAIN(tst_ChatModel)
