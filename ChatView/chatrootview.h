@@ -22,6 +22,8 @@ public:
     explicit ChatRootView(QObject *parent = nullptr);
 
     ChatModel *chatModel() const { return m_chatModel; }
+    // The client of this chat, for what it reports (a failed request's errorOccurred).
+    ClientInterface *clientInterface() const { return m_clientInterface; }
     bool isSharingCurrentFile() const;
 
     Q_INVOKABLE void showSaveDialog();

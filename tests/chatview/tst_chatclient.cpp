@@ -7,7 +7,6 @@
 #include "providers/lmstudioprovider.h"
 #include "providers/ollamaprovider.h"
 #include "providers/openaicompatprovider.h"
-#include "providers/openrouterprovider.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
 #include "support/logcapture.h"
@@ -102,7 +101,6 @@ private slots:
         providers.registerProvider<Providers::OllamaProvider>();
         providers.registerProvider<Providers::LMStudioProvider>();
         providers.registerProvider<Providers::OpenAICompatProvider>();
-        providers.registerProvider<Providers::OpenRouterProvider>();
         providers.registerProvider<Providers::ClaudeProvider>();
         Templates::registerTemplates();
         LLMCore::PromptTemplateManager::instance()->registerTemplate<RefusedKeyTemplate>();
@@ -312,55 +310,23 @@ private slots:
         QCOMPARE(completed.count(), 0);
     }
 
-    void stopEndsTheReplyBeforeAndAfterItsFirstText_data()
+    void aRunningReplyEndsAtStopAndAtTheNextMessage_data()
     {
         QTest::addColumn<int>("piecesBefore");
+        QTest::addColumn<bool>("nextMessage"); // else Stop
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("before the first text") << 0 << QStringList{"Question"};
-        QTest::newRow("after the first text") << 1 << QStringList{"Question", "Partial"};
+
+        QTest::newRow("Stop before the first text") << 0 << false << QStringList{"First"};
+        QTest::newRow("Stop after the first text") << 1 << false << QStringList{"First", "Partial"};
+        QTest::newRow("a new message before the first text")
+            << 0 << true << QStringList{"First", "Second", "Second answer"};
+        QTest::newRow("a new message while the reply streams")
+            << 1 << true << QStringList{"First", "Partial", "Second", "Second answer"};
     }
-    void stopEndsTheReplyBeforeAndAfterItsFirstText()
+    void aRunningReplyEndsAtStopAndAtTheNextMessage()
     {
         QFETCH(int, piecesBefore);
-        QFETCH(QStringList, expected);
-
-        m_server->enqueue(ollamaStream({"Partial", " and more"}).step());
-        ChatModel model;
-        ClientInterface client(&model);
-        QSignalSpy completed(&client, &ClientInterface::messageReceivedCompletely);
-        QSignalSpy errors(&client, &ClientInterface::errorOccurred);
-        QSignalSpy closed(m_server.get(), &TestModelServer::connectionClosed);
-
-        client.sendMessage("Question");
-        QVERIFY(m_server->waitForRequests(1));
-        if (piecesBefore > 0) {
-            QVERIFY(m_server->sendPieces(piecesBefore));
-            QTRY_COMPARE(model.rowCount(), 2);
-        }
-
-        client.cancelRequest();
-        QVERIFY(closed.wait());
-        QCOMPARE(contents(model), expected);
-        QCOMPARE(completed.count(), 0);
-        QCOMPARE(errors.count(), 0);
-
-        // A second Stop with nothing running does nothing.
-        client.cancelRequest();
-        QCOMPARE(contents(model), expected);
-    }
-
-    void aSecondMessageEndsTheReplyStillStreaming_data()
-    {
-        QTest::addColumn<int>("piecesBefore");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("before the first reply's text")
-            << 0 << QStringList{"First", "Second", "Second answer"};
-        QTest::newRow("while the first reply streams")
-            << 1 << QStringList{"First", "Partial", "Second", "Second answer"};
-    }
-    void aSecondMessageEndsTheReplyStillStreaming()
-    {
-        QFETCH(int, piecesBefore);
+        QFETCH(bool, nextMessage);
         QFETCH(QStringList, expected);
 
         m_server->enqueue(ollamaStream({"Partial", " first answer"}).step());
@@ -377,18 +343,27 @@ private slots:
             QTRY_COMPARE(model.rowCount(), 2);
         }
 
-        m_server->enqueue(ollamaStream({"Second", " answer"}));
-        client.sendMessage("Second");
-        QVERIFY(completed.wait());
+        if (nextMessage) {
+            m_server->enqueue(ollamaStream({"Second", " answer"}));
+            client.sendMessage("Second");
+            QVERIFY(completed.wait());
+            QCOMPARE(m_server->requestCount(), 2);
+            const QList<ChatModel::Message> history = model.getChatHistory();
+            QCOMPARE(history.constLast().role, ChatModel::Assistant);
+            if (piecesBefore > 0)
+                QVERIFY(history.at(1).id != history.at(3).id);
+        } else {
+            client.cancelRequest();
+        }
+        // The first reply's connection is closed: the server stops generating.
         QTRY_VERIFY(closed.count() >= 1);
         QCOMPARE(contents(model), expected);
-        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.count(), nextMessage ? 1 : 0);
         QCOMPARE(errors.count(), 0);
-        QCOMPARE(m_server->requestCount(), 2);
-        const QList<ChatModel::Message> history = model.getChatHistory();
-        QCOMPARE(history.constLast().role, ChatModel::Assistant);
-        if (piecesBefore > 0)
-            QVERIFY(history.at(1).id != history.at(3).id);
+
+        // A Stop with nothing running changes nothing.
+        client.cancelRequest();
+        QCOMPARE(contents(model), expected);
     }
 
     void aRequestThatCannotBeBuiltIsReportedAndNotSent_data()
