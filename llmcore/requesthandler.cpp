@@ -192,8 +192,14 @@ void RequestHandler::handleFinished(QNetworkReply *reply, const std::shared_ptr<
         Logger::instance().log(QStringLiteral("Error in Tesselo request: %1").arg(shown), true);
         emit requestFinished(state->id, false, shown);
     } else if (reply->error() != QNetworkReply::NoError) {
-        // Qt's text can hold the server's reason phrase.
-        const QString errorString = ReplyLimits::forLog(reply->errorString());
+        // Qt's text can hold the server's reason phrase; what the server said in its error
+        // document (a wrong key, an unknown model) is what the user needs to read.
+        QString errorString = reply->errorString();
+        if (reading && !reading->serverError.isEmpty()
+            && reply->error() != QNetworkReply::OperationCanceledError) {
+            errorString = QStringLiteral("%1: %2").arg(errorString, reading->serverError);
+        }
+        errorString = ReplyLimits::forLog(errorString);
         Logger::instance().log(QStringLiteral("Error in Tesselo request: %1").arg(errorString),
                                true);
         emit requestFinished(state->id, false, errorString);

@@ -680,6 +680,9 @@ void tst_StreamReading::errorBodiesOfRefusedRequestsAreLogged()
     QVERIFY(!outcome.complete);
     QCOMPARE(outcome.text, QString());
     QVERIFY2(log.count(logged) == 1, qPrintable(log.lines.join('\n')));
+    // The receiver, which shows the failure, gets the server's words too.
+    const QString serverText = logged.mid(logged.indexOf(QLatin1String("response: ")) + 10);
+    QVERIFY2(outcome.error.endsWith(QLatin1String(": ") + serverText), qPrintable(outcome.error));
 }
 
 void tst_StreamReading::aBrokenLineHoldsBackNoLaterLine_data()
