@@ -45,6 +45,16 @@ GetCompletionParams paramsOf(const QJsonObject &request)
     return GetCompletionParams(request.value(QLatin1String("params")).toObject());
 }
 
+// The answer to a request: its id copied as it came, whatever its JSON type.
+QJsonObject responseTo(const QJsonObject &request, const QJsonValue &result)
+{
+    return QJsonObject{
+        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
+        {QLatin1String("id"), request.value(QLatin1String("id"))},
+        {QLatin1String("result"), result},
+    };
+}
+
 QString indented(const QJsonDocument &document)
 {
     return QString::fromUtf8(document.toJson(QJsonDocument::Indented));
@@ -120,24 +130,16 @@ void LLMClientInterface::onInitialize(const QJsonObject &request)
         {QLatin1String("name"), QStringLiteral("Tesselo LSP Server")},
         {QLatin1String("version"), QStringLiteral("0.1")},
     };
-    const QJsonObject reply{
-        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
-        {QLatin1String("id"), request.value(QLatin1String("id"))},
-        {QLatin1String("result"),
-         QJsonObject{{QLatin1String("capabilities"), capabilities},
-                     {QLatin1String("serverInfo"), serverInfo}}},
+    const QJsonObject result{
+        {QLatin1String("capabilities"), capabilities},
+        {QLatin1String("serverInfo"), serverInfo},
     };
-    emit messageReceived(JsonRpcMessage(reply));
+    emit messageReceived(JsonRpcMessage(responseTo(request, result)));
 }
 
 void LLMClientInterface::onShutdown(const QJsonObject &request)
 {
-    const QJsonObject reply{
-        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
-        {QLatin1String("id"), request.value(QLatin1String("id"))},
-        {QLatin1String("result"), QJsonValue::Null},
-    };
-    emit messageReceived(JsonRpcMessage(reply));
+    emit messageReceived(JsonRpcMessage(responseTo(request, QJsonValue::Null)));
 }
 
 LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
@@ -269,11 +271,7 @@ void LLMClientInterface::replyWithCompletion(const QString &completion,
     result.setIsIncomplete(!isComplete);
     const QJsonObject resultObject = result;
 
-    const QJsonObject reply{
-        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
-        {QLatin1String("id"), request.value(QLatin1String("id"))},
-        {QLatin1String("result"), resultObject},
-    };
+    const QJsonObject reply = responseTo(request, resultObject);
 
     log(QStringLiteral("Completions: \n%1")
             .arg(indented(

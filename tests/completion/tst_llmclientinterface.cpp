@@ -12,6 +12,7 @@
 #include "settings/custompromptsettings.h"
 #include "settings/generalsettings.h"
 #include "support/logcapture.h"
+#include "support/testjson.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
@@ -26,6 +27,7 @@
 using namespace Tesselo;
 using LanguageServerProtocol::JsonRpcMessage;
 using LanguageServerProtocol::Position;
+using TestSupport::json;
 using TestSupport::LogCapture;
 using TestSupport::ScriptedReply;
 using TestSupport::TestModelServer;
@@ -68,15 +70,6 @@ struct Harness
     Probe server;
     QList<QJsonObject> replies;
 };
-
-QJsonObject json(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad JSON in test table: %s", qPrintable(error.errorString()));
-    return object;
-}
 
 QJsonObject completionRequest(const QString &uri, int line, int character)
 {
