@@ -14,6 +14,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 
+#include <languageserverprotocol/messages.h>
 #include <texteditor/textdocument.h>
 
 #include <QDateTime>
@@ -96,20 +97,20 @@ void LLMClientInterface::sendData(const QByteArray &data)
     const QJsonObject message = document.object();
     const QString method = message.value(QLatin1String("method")).toString();
 
-    if (method == QLatin1String("initialize")) {
+    if (method == QLatin1String(InitializeRequest::methodName)) {
         onInitialize(message);
-    } else if (method == QLatin1String("initialized")) {
+    } else if (method == QLatin1String(InitializedNotification::methodName)) {
         // Nothing to set up.
-    } else if (method == QLatin1String("shutdown")) {
+    } else if (method == QLatin1String(ShutdownRequest::methodName)) {
         onShutdown(message);
-    } else if (method == QLatin1String("textDocument/didOpen")) {
+    } else if (method == QLatin1String(DidOpenTextDocumentNotification::methodName)) {
         // Documents are read from the editor when a request comes.
     } else if (method == QLatin1String(GetCompletionRequest::methodName)) {
         beginTiming(requestIdOf(message));
         onCompletionRequest(message);
-    } else if (method == QLatin1String("$/cancelRequest")) {
+    } else if (method == QLatin1String(CancelRequest::methodName)) {
         onCancelRequest(message);
-    } else if (method == QLatin1String("exit")) {
+    } else if (method == QLatin1String(ExitNotification::methodName)) {
         // Nothing runs that would have to end.
     } else {
         log(QStringLiteral("Unknown method: %1").arg(method));
