@@ -321,7 +321,11 @@ QString DocumentContextReader::readLines(int startLine, int endLine, int cursorP
 QString DocumentContextReader::contextBefore(int lineNumber, int cursorPosition) const
 {
     const auto &settings = Settings::codeCompletionSettings();
-    const int afterHeader = m_copyrightInfo.found ? m_copyrightInfo.endLine + 1 : 0;
+    // A header keeps its lines and those above it out of the prefix; one that lies below the
+    // cursor (a notice in the middle of a file) holds nothing of the prefix and cuts nothing.
+    const int afterHeader = m_copyrightInfo.found && m_copyrightInfo.endLine < lineNumber
+                                ? m_copyrightInfo.endLine + 1
+                                : 0;
     int firstLine = settings.ccReadFullFile()
                         ? afterHeader
                         : qMax(lineNumber - settings.ccReadStringsBeforeCursor(), afterHeader);

@@ -149,8 +149,11 @@ private slots:
             << 0 << 5 << 6;
         QTest::newRow("a year and a name in the comment itself")
             << "// 2024 Jane Doe\n" + linesFrom(code, 1) << 10 << 0 << 0 << 1;
-        QTest::newRow("a header below the cursor leaves the cursor line")
-            << "L0\nL1\nL2\n// Copyright X\n" + linesFrom(code, 4) << 1 << 3 << 3 << 1;
+        QTest::newRow("a header below the cursor cuts nothing above it")
+            << "L0\nL1\nL2\n// Copyright X\n" + linesFrom(code, 4) << 1 << 3 << 3 << 0;
+        QTest::newRow("a cursor inside the header reads the lines above it")
+            << "// Copyright X\n// (c) Y\n// Z 2020 Ann Lee\n" + linesFrom(code, 3) << 1 << 0
+            << 2 << 0;
         QTest::newRow("a year and names in code are not a header")
             << "// helper functions\nint year = 2024;\nQString name = \"Jane Doe\";\n"
                    + linesFrom(code, 3)
