@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace Tesselo::Chat {
 
@@ -13,6 +14,7 @@ namespace Tesselo::Chat {
 class MessagePart
 {
     Q_GADGET
+    QML_VALUE_TYPE(messagePart)
     Q_PROPERTY(PartType type MEMBER type CONSTANT)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(QString language MEMBER language CONSTANT)
@@ -28,12 +30,21 @@ public:
     bool operator==(const MessagePart &other) const = default;
 };
 
+// QML reaches the part types as MessagePart.Code and MessagePart.Text through this scope (a
+// value type's own name must start in lower case).
+namespace MessagePartType {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(MessagePart)
+QML_FOREIGN_NAMESPACE(Tesselo::Chat::MessagePart)
+} // namespace MessagePartType
+
 // The conversation of one chat: messages oldest first, each with an estimated token count, kept
 // within the chat history token limit by dropping the oldest. A list model the chat view shows
 // directly; the chat client appends to it and streams replies into it.
 class ChatModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int totalTokens READ totalTokens NOTIFY totalTokensChanged FINAL)
     Q_PROPERTY(int tokensThreshold READ tokensThreshold NOTIFY tokensThresholdChanged FINAL)
 

@@ -9,6 +9,7 @@
 
 #include <core/icore.h>
 #include <projectexplorer/projectmanager.h>
+#include <utils/theme.h>
 
 #include <QClipboard>
 #include <QDateTime>
@@ -18,6 +19,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace Tesselo::Chat {
@@ -48,8 +51,8 @@ QFileDialog *makeFileDialog(ChatRootView *view,
 
 } // namespace
 
-ChatRootView::ChatRootView(QObject *parent)
-    : QObject(parent)
+ChatRootView::ChatRootView(QQuickItem *parent)
+    : QQuickItem(parent)
     , m_chatModel(new ChatModel(this))
     , m_clientInterface(new ClientInterface(m_chatModel, this))
 {
@@ -62,6 +65,64 @@ ChatRootView::ChatRootView(QObject *parent)
             this,
             &ChatRootView::autosave);
     connect(m_chatModel, &ChatModel::modelReseted, this, [this] { m_recentFilePath.clear(); });
+    connect(
+        m_clientInterface, &ClientInterface::errorOccurred, this, &ChatRootView::setStatusMessage);
+    generateColors();
+}
+
+QColor ChatRootView::backgroundColor() const
+{
+    return Utils::creatorColor(Utils::Theme::BackgroundColorNormal);
+}
+
+QColor ChatRootView::generateColor(const QColor &baseColor,
+                                   float hueOffset,
+                                   float saturationFactor,
+                                   float lightnessFactor)
+{
+    float h = 0, s = 0, l = 0, a = 0;
+    baseColor.getHslF(&h, &s, &l, &a);
+    // The added 1.0 keeps a negative offset inside 0..1. An achromatic colour reports hue -1;
+    // its saturation stays 0, so the hue it ends with has no visible effect.
+    const float hue = static_cast<float>(std::fmod(double(hueOffset) + h + 1.0, 1.0));
+    const float saturation = s * saturationFactor;
+    const float lightness = l < 0.5f ? l * lightnessFactor : l / lightnessFactor;
+    const auto unit = [](float value) {
+        return std::clamp(value, 0.0f, 1.0f);
+    };
+    return QColor::fromHslF(unit(hue), unit(saturation), unit(lightness), unit(a));
+}
+
+void ChatRootView::generateColors()
+{
+    struct Rule
+    {
+        float hueOffset, saturationFactor, lightnessFactor;
+    };
+    const QColor base = backgroundColor();
+    const bool light = base.lightness() > 127;
+    const Rule primary = light ? Rule{0.05f, 1.05f, 1.1f} : Rule{0.1f, 1.2f, 1.4f};
+    const Rule secondary = light ? Rule{-0.05f, 1.1f, 1.2f} : Rule{-0.1f, 1.1f, 1.2f};
+    const Rule code = light ? Rule{0.02f, 0.95f, 1.05f} : Rule{0.05f, 0.8f, 1.1f};
+    const auto make = [&base](const Rule &rule) {
+        return generateColor(base, rule.hueOffset, rule.saturationFactor, rule.lightnessFactor);
+    };
+    m_primaryColor = make(primary);
+    m_secondaryColor = make(secondary);
+    m_codeColor = make(code);
+}
+
+void ChatRootView::setStatusMessage(const QString &message)
+{
+    if (m_statusMessage == message)
+        return;
+    m_statusMessage = message;
+    emit statusMessageChanged();
+}
+
+void ChatRootView::dismissStatus()
+{
+    setStatusMessage({});
 }
 
 bool ChatRootView::isSharingCurrentFile() const
@@ -69,8 +130,9 @@ bool ChatRootView::isSharingCurrentFile() const
     return Settings::chatAssistantSettings().caSharingCurrentFile();
 }
 
-void ChatRootView::sendMessage(const QString &message, bool sharingCurrentFile) const
+void ChatRootView::sendMessage(const QString &message, bool sharingCurrentFile)
 {
+    dismissStatus();
     m_clientInterface->sendMessage(message, sharingCurrentFile);
 }
 

@@ -2,29 +2,55 @@
 
 #include "chatmodel.h"
 
-#include <QObject>
+#include <QColor>
+#include <QQuickItem>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace Tesselo::Chat {
 
 class ClientInterface;
 
-// What stands behind one chat surface: its conversation, the client that talks to the model for
-// it, and its history files (save, load, and autosave after every complete reply).
-class ChatRootView : public QObject
+// The root item of a chat surface's scene and what stands behind it: its conversation, the
+// client that talks to the model for it, its history files (save, load, and autosave after every
+// complete reply), the colours its documents draw with, and the status line that tells why the
+// last request failed.
+class ChatRootView : public QQuickItem
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(Tesselo::Chat::ChatModel *chatModel READ chatModel NOTIFY chatModelChanged FINAL)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor CONSTANT FINAL)
+    Q_PROPERTY(QColor primaryColor MEMBER m_primaryColor CONSTANT FINAL)
+    Q_PROPERTY(QColor secondaryColor MEMBER m_secondaryColor CONSTANT FINAL)
+    Q_PROPERTY(QColor codeColor MEMBER m_codeColor CONSTANT FINAL)
     Q_PROPERTY(bool isSharingCurrentFile READ isSharingCurrentFile NOTIFY
                    isSharingCurrentFileChanged FINAL)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged FINAL)
 
 public:
-    explicit ChatRootView(QObject *parent = nullptr);
+    explicit ChatRootView(QQuickItem *parent = nullptr);
 
     ChatModel *chatModel() const { return m_chatModel; }
     // The client of this chat, for what it reports (a failed request's errorOccurred).
     ClientInterface *clientInterface() const { return m_clientInterface; }
     bool isSharingCurrentFile() const;
+    QColor backgroundColor() const;
+    QColor primaryColor() const { return m_primaryColor; }
+    QColor secondaryColor() const { return m_secondaryColor; }
+    QColor codeColor() const { return m_codeColor; }
+    // Why the last request failed, until the next message is sent or the line is dismissed.
+    // Shown above the input; never part of the conversation.
+    QString statusMessage() const { return m_statusMessage; }
+    Q_INVOKABLE void dismissStatus();
+
+    // `baseColor` moved round the hue circle by `hueOffset`, its saturation scaled, and its
+    // lightness moved away from the nearer extreme by `lightnessFactor`.
+    static QColor generateColor(const QColor &baseColor,
+                                float hueOffset,
+                                float saturationFactor,
+                                float lightnessFactor);
+    void generateColors();
 
     Q_INVOKABLE void showSaveDialog();
     Q_INVOKABLE void showLoadDialog();
@@ -39,19 +65,27 @@ public:
     QString getAutosaveFilePath() const;
 
 public slots:
-    void sendMessage(const QString &message, bool sharingCurrentFile = false) const;
+    // Also clears the status line: it told about the request this one replaces.
+    void sendMessage(const QString &message, bool sharingCurrentFile = false);
     void copyToClipboard(const QString &text);
     void cancelRequest();
 
 signals:
     void chatModelChanged();
     void isSharingCurrentFileChanged();
+    void statusMessageChanged();
 
 private:
+    void setStatusMessage(const QString &message);
+
     ChatModel *m_chatModel;
     ClientInterface *m_clientInterface;
     // The file this conversation is autosaved to; empty until it has one.
     QString m_recentFilePath;
+    QColor m_primaryColor;
+    QColor m_secondaryColor;
+    QColor m_codeColor;
+    QString m_statusMessage;
 };
 
 } // namespace Tesselo::Chat

@@ -1,0 +1,49 @@
+#include "chatwidget.h"
+
+#include "chatrootview.h"
+
+#include "llmcore/logger.h"
+
+#include <QQmlError>
+#include <QQuickItem>
+
+// The ChatView module's type registration, generated with the module. Referring to it keeps it,
+// and the registration it makes when the program starts, in every program that shows a chat,
+// whether or not the program also links the module's static QML plug-in.
+void qml_register_types_ChatView();
+
+namespace Tesselo::Chat {
+
+ChatWidget::ChatWidget(QWidget *parent)
+    : QQuickWidget(parent)
+{
+    volatile auto registration = &qml_register_types_ChatView;
+    Q_UNUSED(registration)
+    setResizeMode(QQuickWidget::SizeRootObjectToView);
+    connect(this, &QQuickWidget::statusChanged, this, [this](QQuickWidget::Status status) {
+        if (status != QQuickWidget::Error)
+            return;
+        for (const QQmlError &error : errors())
+            Logger::instance().log(QStringLiteral("Chat view: %1").arg(error.toString()), true);
+    });
+    setSource(QUrl(QStringLiteral("qrc:/qt/qml/ChatView/qml/RootItem.qml")));
+}
+
+void ChatWidget::clear()
+{
+    if (QQuickItem *root = rootObject())
+        QMetaObject::invokeMethod(root, "clearChat");
+}
+
+void ChatWidget::scrollToBottom()
+{
+    if (QQuickItem *root = rootObject())
+        QMetaObject::invokeMethod(root, "scrollToBottom");
+}
+
+ChatRootView *ChatWidget::rootView() const
+{
+    return qobject_cast<ChatRootView *>(rootObject());
+}
+
+} // namespace Tesselo::Chat

@@ -1,0 +1,220 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic as QQC
+import QtQuick.Layouts
+import ChatView
+
+// A chat surface: token counter and history buttons on top, the conversation, the reason the
+// last request failed (when it did), the input, and Send, Stop and file sharing below.
+ChatRootView {
+    id: root
+
+    // Text drawn on `background` is black on light colours and white on dark ones.
+    function textColorOn(background) {
+        return background.hslLightness > 0.5 ? "black" : "white";
+    }
+
+    function clearChat() {
+        root.chatModel.clear();
+    }
+
+    // After the layout has settled, so a message just added is measured.
+    function scrollToBottom() {
+        Qt.callLater(messageList.positionViewAtEnd);
+    }
+
+    function sendChatMessage() {
+        root.sendMessage(messageInput.text, sharingCheck.checked);
+        messageInput.text = "";
+        root.scrollToBottom();
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.backgroundColor
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+
+        RowLayout {
+            Layout.leftMargin: 5
+            Layout.rightMargin: 5
+            spacing: 10
+
+            Button {
+                text: qsTr("Save")
+                onClicked: root.showSaveDialog()
+            }
+            Button {
+                text: qsTr("Load")
+                onClicked: root.showLoadDialog()
+            }
+            Button {
+                text: qsTr("Clear")
+                onClicked: root.clearChat()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Badge {
+                objectName: "tokenBadge"
+                text: qsTr("tokens:%1/%2").arg(root.chatModel.totalTokens).arg(
+                          root.chatModel.tokensThreshold)
+                color: root.codeColor
+                fontColor: root.textColorOn(root.primaryColor)
+            }
+        }
+
+        ListView {
+            id: messageList
+
+            // Whether the view follows the newest text: true until the user scrolls away from
+            // the end, and again once they scroll back to it.
+            property bool followsEnd: true
+
+            objectName: "messageList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 5
+            model: root.chatModel
+            clip: true
+            spacing: 10
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: 2000
+            header: Item {
+                height: 30
+            }
+            ScrollBar.vertical: ScrollBar {
+                id: scrollBar
+                onPressedChanged: if (!pressed)
+                                      messageList.followsEnd = messageList.atYEnd
+            }
+
+            delegate: ChatItem {
+                required property var roleType
+                required property string content
+
+                width: messageList.width - scrollBar.width
+                msgModel: root.chatModel.processMessageContent(content)
+                color: roleType === ChatModel.User ? root.primaryColor : root.secondaryColor
+                fontColor: root.textColorOn(root.primaryColor)
+                codeBgColor: root.codeColor
+                selectionColor: root.primaryColor.hslLightness > 0.5
+                                ? Qt.darker(root.primaryColor, 1.5)
+                                : Qt.lighter(root.primaryColor, 1.5)
+            }
+
+            onCountChanged: {
+                followsEnd = true;
+                root.scrollToBottom();
+            }
+            onContentHeightChanged: if (followsEnd)
+                                        root.scrollToBottom()
+            onMovementEnded: followsEnd = atYEnd
+        }
+
+        // The reason the last request failed; gone with the next send or the close button.
+        Rectangle {
+            id: statusStrip
+
+            objectName: "statusStrip"
+            Layout.fillWidth: true
+            Layout.leftMargin: 5
+            Layout.rightMargin: 5
+            implicitHeight: statusRow.implicitHeight + 6
+            visible: root.statusMessage !== ""
+            radius: 2
+            color: root.backgroundColor.hslLightness > 0.5 ? "#f8d7da" : "#5c1e24"
+            border.width: 1
+            border.color: root.backgroundColor.hslLightness > 0.5 ? "#e0a3a9" : "#8a3a42"
+
+            RowLayout {
+                id: statusRow
+
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 2
+                spacing: 5
+
+                Text {
+                    objectName: "statusText"
+                    Layout.fillWidth: true
+                    text: root.statusMessage
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                    color: root.textColorOn(statusStrip.color)
+                }
+                QQC.ToolButton {
+                    objectName: "statusDismiss"
+                    text: "\u00d7"
+                    implicitWidth: implicitHeight
+                    onClicked: root.dismissStatus()
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("Dismiss")
+                }
+            }
+        }
+
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.minimumHeight: 30
+            Layout.maximumHeight: root.height / 2
+
+            QQC.TextArea {
+                id: messageInput
+
+                objectName: "messageInput"
+                placeholderText: qsTr("Type your message here...")
+                placeholderTextColor: "#888"
+                color: root.textColorOn(root.primaryColor)
+                wrapMode: TextEdit.Wrap
+                background: Rectangle {
+                    radius: 2
+                    color: root.primaryColor
+                    border.width: 1
+                    border.color: root.primaryColor.hslLightness > 0.5
+                                  ? Qt.lighter(root.primaryColor, 1.5)
+                                  : Qt.darker(root.primaryColor, 1.5)
+                }
+
+                // Return sends; Shift+Return falls through and breaks the line.
+                Keys.onPressed: event => {
+                    if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                            && !(event.modifiers & Qt.ShiftModifier)) {
+                        root.sendChatMessage();
+                        event.accepted = true;
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 5
+
+            Button {
+                objectName: "sendButton"
+                Layout.alignment: Qt.AlignBottom
+                text: qsTr("Send")
+                onClicked: root.sendChatMessage()
+            }
+            Button {
+                objectName: "stopButton"
+                Layout.alignment: Qt.AlignBottom
+                text: qsTr("Stop")
+                onClicked: root.cancelRequest()
+            }
+            CheckBox {
+                id: sharingCheck
+
+                objectName: "sharingCheck"
+                text: qsTr("Share current file with models")
+                checked: root.isSharingCurrentFile
+            }
+        }
+    }
+}
