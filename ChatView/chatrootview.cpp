@@ -93,23 +93,29 @@ QColor ChatRootView::generateColor(const QColor &baseColor,
     return QColor::fromHslF(unit(hue), unit(saturation), unit(lightness), unit(a));
 }
 
-void ChatRootView::generateColors()
+ChatRootView::GeneratedColors ChatRootView::colorsFor(const QColor &background)
 {
     struct Rule
     {
         float hueOffset, saturationFactor, lightnessFactor;
     };
-    const QColor base = backgroundColor();
-    const bool light = base.lightness() > 127;
+    const bool light = background.lightness() > 127;
     const Rule primary = light ? Rule{0.05f, 1.05f, 1.1f} : Rule{0.1f, 1.2f, 1.4f};
     const Rule secondary = light ? Rule{-0.05f, 1.1f, 1.2f} : Rule{-0.1f, 1.1f, 1.2f};
     const Rule code = light ? Rule{0.02f, 0.95f, 1.05f} : Rule{0.05f, 0.8f, 1.1f};
-    const auto make = [&base](const Rule &rule) {
-        return generateColor(base, rule.hueOffset, rule.saturationFactor, rule.lightnessFactor);
+    const auto make = [&background](const Rule &rule) {
+        return generateColor(
+            background, rule.hueOffset, rule.saturationFactor, rule.lightnessFactor);
     };
-    m_primaryColor = make(primary);
-    m_secondaryColor = make(secondary);
-    m_codeColor = make(code);
+    return {make(primary), make(secondary), make(code)};
+}
+
+void ChatRootView::generateColors()
+{
+    const GeneratedColors colors = colorsFor(backgroundColor());
+    m_primaryColor = colors.primary;
+    m_secondaryColor = colors.secondary;
+    m_codeColor = colors.code;
 }
 
 void ChatRootView::setStatusMessage(const QString &message)

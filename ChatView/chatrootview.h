@@ -52,6 +52,16 @@ public:
                                 float lightnessFactor);
     void generateColors();
 
+    struct GeneratedColors
+    {
+        QColor primary;
+        QColor secondary;
+        QColor code;
+    };
+    // The three colours for a chat drawn on `background`: shifted one way on a light
+    // background, the other way on a dark one.
+    static GeneratedColors colorsFor(const QColor &background);
+
     Q_INVOKABLE void showSaveDialog();
     Q_INVOKABLE void showLoadDialog();
 

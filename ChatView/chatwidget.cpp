@@ -4,6 +4,7 @@
 
 #include "llmcore/logger.h"
 
+#include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickItem>
 
@@ -20,6 +21,8 @@ ChatWidget::ChatWidget(QWidget *parent)
     volatile auto registration = &qml_register_types_ChatView;
     Q_UNUSED(registration)
     setResizeMode(QQuickWidget::SizeRootObjectToView);
+    // Where the module's qmldir lies among the resources; this Qt does not look there itself.
+    engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     connect(this, &QQuickWidget::statusChanged, this, [this](QQuickWidget::Status status) {
         if (status != QQuickWidget::Error)
             return;

@@ -1,5 +1,5 @@
-pragma ComponentBehavior: Bound
-
+// Not a bound document: this Qt refuses to let a Loader instantiate a bound component, and the
+// parts are loaded by kind.
 import QtQuick
 import ChatView
 

@@ -84,9 +84,9 @@ ChatRootView {
             spacing: 10
             boundsBehavior: Flickable.StopAtBounds
             cacheBuffer: 2000
-            header: Item {
-                height: 30
-            }
+            // 30 pixels of room above the first bubble, scrolling with the messages. (A header
+            // item would do the same, but this Qt fails to create one in a bound document.)
+            topMargin: 30
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
                 onPressedChanged: if (!pressed)

@@ -1,0 +1,249 @@
+#include "chatviewtesting.h"
+
+#include "ChatView/chatmodel.h"
+#include "ChatView/chatrootview.h"
+#include "ChatView/chatwidget.h"
+#include "llmcore/prompttemplatemanager.h"
+#include "llmcore/providersmanager.h"
+#include "providers/ollamaprovider.h"
+#include "settings/chatassistantsettings.h"
+#include "settings/generalsettings.h"
+#include "support/testmodelserver.h"
+#include "templates/templates.h"
+
+#include <utils/theme.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Tesselo;
+using namespace ChatViewTesting;
+using Tesselo::Chat::ChatModel;
+using Tesselo::Chat::ChatRootView;
+using Tesselo::Chat::ChatWidget;
+using TestSupport::ScriptedReply;
+using TestSupport::TestModelServer;
+
+class tst_ChatView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        useSoftwareScenes();
+        LLMCore::ProvidersManager::instance()->registerProvider<Providers::OllamaProvider>();
+        Templates::registerTemplates();
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(8000);
+        Settings::chatAssistantSettings().caAutosave.setValue(false);
+    }
+
+    void init()
+    {
+        m_warnings = std::make_unique<QmlWarningCatcher>();
+        m_server = std::make_unique<TestModelServer>();
+        auto &general = Settings::generalSettings();
+        general.caProvider.setValue("Ollama");
+        general.caTemplate.setValue("Ollama Auto Chat");
+        general.caModel.setValue("test-model");
+        general.caUrl.setValue(m_server->baseUrl());
+        m_widget = std::make_unique<ChatWidget>();
+        m_widget->resize(600, 700);
+        m_widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+        QCOMPARE(m_widget->status(), QQuickWidget::Ready);
+        QVERIFY(m_widget->rootView());
+    }
+
+    void cleanup()
+    {
+        m_widget.reset();
+        m_server.reset();
+        // Every test's scene, shown and used, must leave the log free of QML complaints.
+        const QStringList warnings = m_warnings->warnings;
+        m_warnings.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void theModuleLoadsFromThePluginCodeWithEveryType()
+    {
+        ChatRootView *root = m_widget->rootView();
+        QVERIFY(root->chatModel());
+        QCOMPARE(root->backgroundColor(), Utils::creatorColor(Utils::Theme::BackgroundColorNormal));
+        for (const char *name : {"messageList",
+                                 "messageInput",
+                                 "tokenBadge",
+                                 "sendButton",
+                                 "stopButton",
+                                 "sharingCheck",
+                                 "statusStrip"})
+            QVERIFY2(findItem(root, name), name);
+    }
+
+    void userMessagesAndRepliesShowAsBubblesOfTheirColours()
+    {
+        ChatRootView *root = m_widget->rootView();
+        root->chatModel()->addMessage("How do I loop?", ChatModel::User, {});
+        root->chatModel()->addMessage(
+            "Intro\n```cpp\nfor (;;) {}\n```\nDone", ChatModel::Assistant, "{reply}");
+        QTRY_COMPARE(findItems(root, "ChatItem").size(), 2);
+
+        const QList<QQuickItem *> bubbles = findItems(root, "ChatItem");
+        QCOMPARE(bubbles[0]->property("color").value<QColor>(), root->primaryColor());
+        QCOMPARE(bubbles[1]->property("color").value<QColor>(), root->secondaryColor());
+        // Prose, code, prose in the reply's bubble; one prose part in the question's.
+        QCOMPARE(findItems(bubbles[0], "TextBlock").size(), 1);
+        QCOMPARE(findItems(bubbles[1], "TextBlock").size(), 2);
+        const QList<QQuickItem *> code = findItems(bubbles[1], "CodeBlock");
+        QCOMPARE(code.size(), 1);
+        QCOMPARE(code[0]->property("code").toString(), "for (;;) {}");
+        QCOMPARE(code[0]->property("language").toString(), "cpp");
+        QVERIFY(bubbles[1]->height() > code[0]->height());
+    }
+
+    void theCopyButtonPutsTheBlocksCodeOnTheClipboard()
+    {
+        ChatRootView *root = m_widget->rootView();
+        QGuiApplication::clipboard()->clear();
+        root->chatModel()->addMessage(
+            "See:\n```python\nprint('hi')\n```", ChatModel::Assistant, "{r}");
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = findItem(root, "copyButton")) && button->width() > 0);
+
+        click(m_widget.get(), button);
+        QCOMPARE(QGuiApplication::clipboard()->text(), "print('hi')");
+        QCOMPARE(button->property("text").toString(), "Copied");
+    }
+
+    void returnSendsAndShiftReturnBreaksTheLine()
+    {
+        m_server->setDefaultReply(
+            ScriptedReply::stream({ollamaLine("Fine"), ollamaLine({}, true)}));
+        ChatRootView *root = m_widget->rootView();
+        QQuickItem *input = findItem(root, "messageInput");
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus());
+
+        QTest::keyClicks(m_widget.get(), "first");
+        QTest::keyClick(m_widget.get(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(m_widget.get(), "second");
+        QCOMPARE(input->property("text").toString(), "first\nsecond");
+        QCOMPARE(root->chatModel()->rowCount(), 0);
+
+        QTest::keyClick(m_widget.get(), Qt::Key_Return);
+        QCOMPARE(input->property("text").toString(), QString());
+        QCOMPARE(root->chatModel()->rowCount(), 1);
+        QCOMPARE(root->chatModel()->getChatHistory().constFirst().content, "first\nsecond");
+        QVERIFY(m_server->waitForRequests(1));
+        QTRY_COMPARE(root->chatModel()->rowCount(), 2);
+    }
+
+    void theBadgeCountsTokensAgainstTheThreshold()
+    {
+        ChatRootView *root = m_widget->rootView();
+        QQuickItem *badge = findItem(root, "tokenBadge");
+        QCOMPARE(badge->property("text").toString(), "tokens:0/8000");
+
+        root->chatModel()->addMessage(QString(40, 'x'), ChatModel::User, {});
+        QCOMPARE(badge->property("text").toString(), "tokens:10/8000");
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(9000);
+        QCOMPARE(badge->property("text").toString(), "tokens:10/9000");
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(8000);
+        m_widget->clear();
+        QCOMPARE(badge->property("text").toString(), "tokens:0/8000");
+    }
+
+    void aFailedRequestShowsInTheStatusLineUntilTheNextSend()
+    {
+        m_server->setDefaultReply(ScriptedReply::json(500, R"({"error":"model not loaded"})"));
+        ChatRootView *root = m_widget->rootView();
+        QQuickItem *strip = findItem(root, "statusStrip");
+        QQuickItem *text = findItem(root, "statusText");
+        QVERIFY(!strip->isVisible());
+
+        QSignalSpy changed(root, &ChatRootView::statusMessageChanged);
+        root->sendMessage("hello");
+        QVERIFY(changed.wait());
+        QVERIFY(strip->isVisible());
+        QVERIFY2(text->property("text").toString().contains("model not loaded"),
+                 qPrintable(text->property("text").toString()));
+        // Not a message of the conversation, so never saved with it.
+        QCOMPARE(root->chatModel()->rowCount(), 1);
+
+        m_server->setDefaultReply(ScriptedReply::never());
+        root->sendMessage("again");
+        QVERIFY(!strip->isVisible());
+        QCOMPARE(root->statusMessage(), QString());
+    }
+
+    void theStatusLineCanBeDismissed()
+    {
+        m_server->setDefaultReply(ScriptedReply::json(500, R"({"error":"down"})"));
+        ChatRootView *root = m_widget->rootView();
+        QSignalSpy changed(root, &ChatRootView::statusMessageChanged);
+        root->sendMessage("hello");
+        QVERIFY(changed.wait());
+        QQuickItem *strip = findItem(root, "statusStrip");
+        QTRY_VERIFY(strip->isVisible() && strip->height() > 0);
+
+        click(m_widget.get(), findItem(root, "statusDismiss"));
+        QVERIFY(!strip->isVisible());
+    }
+
+    void colorsFollowTheBackground_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("primary");
+        QTest::addColumn<double>("secondary");
+        QTest::addColumn<double>("code");
+        QTest::addColumn<bool>("grey");
+
+        // Lightness moves away from the nearer extreme; saturation 0 stays grey.
+        QTest::newRow("grey") << QColor(128, 128, 128) << 0.502 / 1.1 << 0.502 / 1.2 << 0.502 / 1.05
+                              << true;
+        QTest::newRow("black") << QColor(Qt::black) << 0.0 << 0.0 << 0.0 << true;
+        QTest::newRow("white") << QColor(Qt::white) << 1 / 1.1 << 1 / 1.2 << 1 / 1.05 << true;
+        QTest::newRow("dark blue")
+            << QColor::fromHsl(210, 120, 51) << 0.28 << 0.24 << 0.22 << false;
+    }
+
+    void colorsFollowTheBackground()
+    {
+        QFETCH(QColor, background);
+        QFETCH(double, primary);
+        QFETCH(double, secondary);
+        QFETCH(double, code);
+        QFETCH(bool, grey);
+
+        const ChatRootView::GeneratedColors colors = ChatRootView::colorsFor(background);
+        const double tolerance = 0.005;
+        QVERIFY2(qAbs(colors.primary.lightnessF() - primary) < tolerance,
+                 qPrintable(QString::number(colors.primary.lightnessF())));
+        QVERIFY2(qAbs(colors.secondary.lightnessF() - secondary) < tolerance,
+                 qPrintable(QString::number(colors.secondary.lightnessF())));
+        QVERIFY2(qAbs(colors.code.lightnessF() - code) < tolerance,
+                 qPrintable(QString::number(colors.code.lightnessF())));
+        for (const QColor &color : {colors.primary, colors.secondary, colors.code}) {
+            QCOMPARE(color.hslSaturation() == 0, grey);
+            if (grey)
+                QVERIFY(color.red() == color.green() && color.green() == color.blue());
+        }
+        if (!grey) {
+            // On a dark background the primary hue turns forward, the secondary back.
+            QVERIFY(colors.primary.hslHue() > background.hslHue());
+            QVERIFY(colors.secondary.hslHue() < background.hslHue());
+        }
+    }
+
+private:
+    std::unique_ptr<QmlWarningCatcher> m_warnings;
+    std::unique_ptr<TestModelServer> m_server;
+    std::unique_ptr<ChatWidget> m_widget;
+};
+
+QTEST_MAIN(tst_ChatView)
+#include "tst_chatview.moc"
