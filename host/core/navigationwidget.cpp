@@ -71,6 +71,28 @@ NavigationWidget::NavigationWidget(QWidget *parent)
         addFactory(factory);
     // Nothing to show until the user opens a view.
     QWidget::hide();
+
+    QAction *toggle = nullptr;
+    ActionBuilder(this, "QtCreator.ToggleLeftSidebar")
+        .setText(tr("Show &Side Bar"))
+        .setCheckable(true)
+        .addToContainer(Constants::M_WINDOW, {}, false)
+        .addOnTriggered(this, [this] { toggleSideBar(); })
+        .bindContextAction(&toggle);
+    connect(this, &NavigationWidget::shownChanged, toggle, &QAction::setChecked);
+}
+
+void NavigationWidget::toggleSideBar()
+{
+    if (!isHidden()) {
+        closeSideBar();
+        return;
+    }
+    Utils::Id id = m_current;
+    if (!find(id) && m_chooser->count() > 0)
+        id = Utils::Id::fromString(m_chooser->itemData(0).toString());
+    if (!activateFactory(id))
+        emit shownChanged(false);
 }
 
 NavigationWidget::~NavigationWidget()

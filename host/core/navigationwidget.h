@@ -51,6 +51,8 @@ public:
     QWidget *activateFactory(Utils::Id id);
     // Hides the side bar; its views stay.
     void closeSideBar();
+    // Hides the side bar, or shows it with the last view (or the first of the chooser).
+    void toggleSideBar();
 
     Utils::Id currentFactory() const;
     QWidget *currentView() const;
