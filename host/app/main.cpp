@@ -9,6 +9,7 @@
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectsettingsdialog.h>
+#include <utils/theme.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -121,6 +122,8 @@ int main(int argc, char *argv[])
         "Once start-up is done, save a picture of the window to <file> and exit.",
         "file");
     const QCommandLineOption quitAfterOption("quit-after", "Exit after <ms> milliseconds.", "ms");
+    const QCommandLineOption themeOption(
+        "theme", "Use the colour theme <name>: light or dark (default: the desktop's).", "name");
     const QCommandLineOption shutdownTimeoutOption(
         "shutdown-timeout",
         "Wait at most <ms> milliseconds for plug-ins to finish shutting down (default 5000).",
@@ -132,6 +135,7 @@ int main(int argc, char *argv[])
                        screenshotOption,
                        quitAfterOption,
                        shutdownTimeoutOption});
+    parser.addOption(themeOption);
     parser.process(app);
 
     auto numberOption = [&parser](const QCommandLineOption &option, int *result) {
@@ -153,6 +157,18 @@ int main(int argc, char *argv[])
     if (!numberOption(quitAfterOption, &quitAfter)
         || !numberOption(shutdownTimeoutOption, &shutdownTimeout))
         return 2;
+
+    if (parser.isSet(themeOption)) {
+        const QString theme = parser.value(themeOption);
+        if (!Utils::Theme::builtInThemes().contains(theme)) {
+            std::fprintf(
+                stderr, "tesselo-host: --theme is light or dark, not \"%s\"\n", qPrintable(theme));
+            return 2;
+        }
+        // A style that draws with the palette, whatever the desktop's style would do.
+        QApplication::setStyle("Fusion");
+        Utils::setCreatorTheme(theme);
+    }
 
     if (parser.isSet(settingsPathOption))
         ICore::setSettingsPath(parser.value(settingsPathOption));
@@ -183,6 +199,11 @@ int main(int argc, char *argv[])
     MessageManager::writeSilently(
         QString("Tesselo Host %1; settings in %2")
             .arg(PluginManager::hostVersion(), ICore::settingsPath().toUserOutput()));
+    MessageManager::writeSilently(
+        QString("Colour theme %1; chat background %2")
+            .arg(Utils::Theme::creatorTheme()->id().isEmpty() ? QString("of the desktop")
+                                                              : Utils::Theme::creatorTheme()->id(),
+                 Utils::creatorColor(Utils::Theme::BackgroundColorNormal).name()));
     PluginManager::loadPlugins();
     if (parser.isSet(projectOption)) {
         const auto folder

@@ -4,6 +4,7 @@
 #include "coreconstants.h"
 #include "icore.h"
 #include "messageoutputwindow.h"
+#include "navigationwidget.h"
 #include "optionsdialog.h"
 #include "outputpanearea.h"
 
@@ -50,14 +51,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_editorArea->addWidget(placeholder);
 
     m_outputPaneArea = new OutputPaneArea;
-    connect(m_outputPaneArea, &OutputPaneArea::paneAdded, this, &MainWindow::addPaneCommand);
     createMenus();
-    m_generalMessages = new MessageOutputWindow;
-    m_outputPaneArea->addPane(
-        Constants::GENERAL_MESSAGES_PANE, tr("General Messages"), m_generalMessages);
-    connect(m_generalMessages, &MessageOutputWindow::flashRequested, m_outputPaneArea, [this] {
-        m_outputPaneArea->flashButton(Constants::GENERAL_MESSAGES_PANE);
-    });
+    m_generalMessages = (new MessageOutputPane(this))->window();
+    m_outputPaneArea->showPane(Constants::GENERAL_MESSAGES_PANE, IOutputPane::NoModeSwitch);
 
     m_splitter = new QSplitter(Qt::Vertical);
     m_splitter->setObjectName("MainSplitter");
@@ -66,7 +62,14 @@ MainWindow::MainWindow(QWidget *parent)
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
-    setCentralWidget(m_splitter);
+    m_navigationWidget = new NavigationWidget;
+    m_sideSplitter = new QSplitter(Qt::Horizontal);
+    m_sideSplitter->setObjectName("SideBarSplitter");
+    m_sideSplitter->addWidget(m_navigationWidget);
+    m_sideSplitter->addWidget(m_splitter);
+    m_sideSplitter->setStretchFactor(1, 1);
+    m_sideSplitter->setSizes({300, 700});
+    setCentralWidget(m_sideSplitter);
 
     createStatusBar();
     resize(1000, 700);
@@ -148,32 +151,6 @@ void MainWindow::createMenus()
         .setMenuRole(QAction::AboutRole)
         .addToContainer(Constants::M_HELP)
         .addOnTriggered(this, &MainWindow::showAbout);
-}
-
-void MainWindow::addPaneCommand(Utils::Id pane, const QString &title, int number)
-{
-    // The pane's shortcut carries the number its button shows, as long as there are digits.
-    QKeySequence key;
-    if (number >= 1 && number <= 9) {
-#ifdef Q_OS_MACOS
-        key = QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number));
-#else
-        key = QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + number));
-#endif
-    }
-    ActionBuilder builder(this,
-                          Utils::Id(Constants::OUTPUTPANE_PREFIX).withSuffix(pane.toString()));
-    builder.setText(title)
-        .setToolTip(tr("Show the %1 pane").arg(title))
-        .addToContainer(Constants::M_WINDOW, Constants::G_WINDOW_PANES)
-        .addOnTriggered(this, [this, pane] { m_outputPaneArea->showPane(pane); });
-    if (!key.isEmpty()) {
-        builder.setDefaultKeySequence(key);
-        if (QToolButton *button = m_outputPaneArea->button(pane)) {
-            button->setToolTip(
-                tr("Show or hide %1 (%2)").arg(title, key.toString(QKeySequence::NativeText)));
-        }
-    }
 }
 
 void MainWindow::createStatusBar()

@@ -16,6 +16,7 @@ class ActionManager;
 namespace Internal {
 
 class MessageOutputWindow;
+class NavigationWidget;
 class OutputPaneArea;
 
 // The host's window: menu bar (File, Tools, Window, Help), the editor area, the output pane
@@ -33,6 +34,8 @@ public:
     QStackedWidget *editorArea() const { return m_editorArea; }
     OutputPaneArea *outputPaneArea() const { return m_outputPaneArea; }
     MessageOutputWindow *generalMessages() const { return m_generalMessages; }
+    // The side bar on the left, with the views of the navigation factories.
+    NavigationWidget *navigationWidget() const { return m_navigationWidget; }
 
     // position: 0 to 2 are the left-aligned slots in order, 3 is the right corner.
     void addStatusBarWidget(QWidget *widget, int position);
@@ -44,8 +47,6 @@ protected:
 
 private:
     void createMenus();
-    // Window > the pane's title, with the shortcut that matches the pane's number.
-    void addPaneCommand(Utils::Id pane, const QString &title, int number);
     void createStatusBar();
     void showAbout();
     void restoreWindowState();
@@ -56,6 +57,8 @@ private:
     QStackedWidget *m_editorArea = nullptr;
     OutputPaneArea *m_outputPaneArea = nullptr;
     MessageOutputWindow *m_generalMessages = nullptr;
+    NavigationWidget *m_navigationWidget = nullptr;
+    QSplitter *m_sideSplitter = nullptr;
     QWidget *m_statusSlots[3] = {};
 };
 

@@ -1,5 +1,6 @@
 #include "messageoutputwindow.h"
 
+#include "coreconstants.h"
 #include "messagemanager.h"
 
 #include <QFontDatabase>
@@ -40,5 +41,66 @@ void MessageOutputWindow::append(const QStringList &lines)
     if (atEnd)
         bar->setValue(bar->maximum());
 }
+
+MessageOutputPane::MessageOutputPane(QObject *parent)
+    : IOutputPane(parent)
+    , m_window(new MessageOutputWindow)
+{
+    setId(Constants::GENERAL_MESSAGES_PANE);
+    setDisplayName(tr("General Messages"));
+    // Panes with something to act on (a chat, build output) come first; this one is the
+    // last resort.
+    setPriorityInStatusBar(-100);
+    connect(m_window, &MessageOutputWindow::flashRequested, this, &IOutputPane::flash);
+}
+
+MessageOutputPane::~MessageOutputPane()
+{
+    delete m_window;
+}
+
+QWidget *MessageOutputPane::outputWidget(QWidget *)
+{
+    return m_window;
+}
+
+void MessageOutputPane::clearContents()
+{
+    m_window->clear();
+}
+
+void MessageOutputPane::setFocus()
+{
+    m_window->setFocus(Qt::OtherFocusReason);
+}
+
+bool MessageOutputPane::hasFocus() const
+{
+    return m_window->hasFocus();
+}
+
+bool MessageOutputPane::canFocus() const
+{
+    return true;
+}
+
+bool MessageOutputPane::canNavigate() const
+{
+    return false;
+}
+
+bool MessageOutputPane::canNext() const
+{
+    return false;
+}
+
+bool MessageOutputPane::canPrevious() const
+{
+    return false;
+}
+
+void MessageOutputPane::goToNext() {}
+
+void MessageOutputPane::goToPrev() {}
 
 } // namespace Core::Internal
