@@ -4,6 +4,8 @@
 #include "loggersink.h"
 #include "tesseloconstants.h"
 
+#include "ChatView/chatoutputpane.h"
+#include "ChatView/navigationpanel.h"
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
 #include "providers/claudeprovider.h"
@@ -88,8 +90,8 @@ void TesseloPlugin::createRequestSuggestionAction()
 
 void TesseloPlugin::createChatHosts()
 {
-    // The chat output pane (parent: this plug-in) goes into chatOutputPane, the chat
-    // navigation panel (no parent) into navigationPanel.
+    chatOutputPane = new Chat::ChatOutputPane(this);
+    navigationPanel = new Chat::NavigationPanel;
 }
 
 void TesseloPlugin::setupProjectPanel()

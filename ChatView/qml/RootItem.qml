@@ -71,8 +71,9 @@ ChatRootView {
         ListView {
             id: messageList
 
-            // Whether the view follows the newest text: true until the user scrolls away from
-            // the end, and again once they scroll back to it.
+            // Whether the view follows the newest text: true while it shows the end, false once
+            // the user scrolls up. Judged when the view moves, not when the content grows, so
+            // a reply getting longer does not count as scrolling away.
             property bool followsEnd: true
 
             objectName: "messageList"
@@ -89,8 +90,6 @@ ChatRootView {
             topMargin: 30
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
-                onPressedChanged: if (!pressed)
-                                      messageList.followsEnd = messageList.atYEnd
             }
 
             delegate: ChatItem {
@@ -107,13 +106,11 @@ ChatRootView {
                                 : Qt.lighter(root.primaryColor, 1.5)
             }
 
-            onCountChanged: {
-                followsEnd = true;
-                root.scrollToBottom();
-            }
+            onContentYChanged: followsEnd = contentY >= originY + contentHeight + bottomMargin
+                               - height - 1
+            onCountChanged: root.scrollToBottom()
             onContentHeightChanged: if (followsEnd)
                                         root.scrollToBottom()
-            onMovementEnded: followsEnd = atYEnd
         }
 
         // The reason the last request failed; gone with the next send or the close button.

@@ -1,0 +1,20 @@
+#include "navigationpanel.h"
+
+#include "chatwidget.h"
+
+namespace Tesselo::Chat {
+
+NavigationPanel::NavigationPanel()
+{
+    setDisplayName(tr("Tesselo Chat"));
+    setPriority(500);
+    setId("TesseloChat");
+    setActivationSequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+}
+
+Core::NavigationView NavigationPanel::createWidget()
+{
+    return {new ChatWidget, {}};
+}
+
+} // namespace Tesselo::Chat

@@ -1,0 +1,165 @@
+#include "chatviewtesting.h"
+
+#include "ChatView/chatmodel.h"
+#include "ChatView/chatoutputpane.h"
+#include "ChatView/chatrootview.h"
+#include "ChatView/chatwidget.h"
+#include "ChatView/navigationpanel.h"
+#include "settings/chatassistantsettings.h"
+
+#include <core/mainwindow.h>
+#include <core/navigationwidget.h>
+#include <core/outputpanearea.h>
+
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Tesselo;
+using namespace ChatViewTesting;
+using Core::Internal::MainWindow;
+using Tesselo::Chat::ChatModel;
+using Tesselo::Chat::ChatOutputPane;
+using Tesselo::Chat::ChatWidget;
+using Tesselo::Chat::NavigationPanel;
+
+namespace {
+
+ChatModel *modelOf(QWidget *widget)
+{
+    auto chat = qobject_cast<ChatWidget *>(widget);
+    return chat && chat->rootView() ? chat->rootView()->chatModel() : nullptr;
+}
+
+void fill(ChatModel *model, int count)
+{
+    for (int i = 0; i < count; ++i)
+        model->addMessage(QStringLiteral("Message %1 with some words to fill its line").arg(i),
+                          i % 2 ? ChatModel::Assistant : ChatModel::User,
+                          i % 2 ? QStringLiteral("{reply-%1}").arg(i) : QString());
+}
+
+} // namespace
+
+class tst_ChatHosts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        useSoftwareScenes();
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(8000);
+        Settings::chatAssistantSettings().caAutosave.setValue(false);
+    }
+
+    void init()
+    {
+        m_warnings = std::make_unique<QmlWarningCatcher>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->resize(1000, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_pane = std::make_unique<ChatOutputPane>();
+        m_panel = std::make_unique<NavigationPanel>();
+    }
+
+    void cleanup()
+    {
+        m_panel.reset();
+        m_pane.reset();
+        m_window.reset();
+        const QStringList warnings = m_warnings->warnings;
+        m_warnings.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void thePaneIsListedAsTesseloChat()
+    {
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        QCOMPARE(area->outputPane("TesseloChat"), m_pane.get());
+        QVERIFY(area->button("TesseloChat")->text().contains("Tesselo Chat"));
+        QCOMPARE(m_pane->priorityInStatusBar(), -40);
+    }
+
+    void theAreasClearEmptiesTheChatAndItsTokenBadge()
+    {
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        area->showPane("TesseloChat");
+        ChatModel *model = modelOf(area->pane("TesseloChat"));
+        QVERIFY(model);
+        fill(model, 4);
+        QQuickItem *badge = findItem(m_pane->chatWidget()->rootView(), "tokenBadge");
+        QVERIFY(badge->property("text").toString() != "tokens:0/8000");
+
+        area->clearButton()->click();
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(model->totalTokens(), 0);
+        QCOMPARE(badge->property("text").toString(), "tokens:0/8000");
+    }
+
+    void showingThePaneScrollsTheChatToItsEnd()
+    {
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        area->showPane("TesseloChat");
+        fill(modelOf(area->pane("TesseloChat")), 40);
+        QQuickItem *list = findItem(m_pane->chatWidget()->rootView(), "messageList");
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        // Let the scrolls already scheduled run before the user takes over.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+
+        // The user scrolls to the top, so the list stops following new text. The area's
+        // telling the pane it was hidden leaves it there; telling it it is shown brings the end.
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(!list->property("atYEnd").toBool());
+        m_pane->visibilityChanged(false);
+        QCoreApplication::processEvents();
+
+        QVERIFY(!list->property("atYEnd").toBool());
+        m_pane->visibilityChanged(true);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+
+        // And through the area, as a user opens the pane again.
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        area->hidePanes();
+        area->showPane("TesseloChat");
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+    }
+
+    void ctrlAltCOpensASideBarChatOfItsOwn()
+    {
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        area->showPane("TesseloChat");
+        ChatModel *paneModel = modelOf(area->pane("TesseloChat"));
+        fill(paneModel, 2);
+        Core::Internal::NavigationWidget *sideBar = m_window->navigationWidget();
+        QVERIFY(!sideBar->view("TesseloChat"));
+
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_VERIFY(sideBar->isVisible());
+        QCOMPARE(sideBar->currentFactory(), Utils::Id("TesseloChat"));
+        QWidget *view = sideBar->view("TesseloChat");
+        QVERIFY(view && view != m_pane->chatWidget());
+        ChatModel *sideModel = modelOf(view);
+        QVERIFY(sideModel && sideModel != paneModel);
+        QCOMPARE(sideModel->rowCount(), 0);
+
+        sideModel->addMessage("Only here", ChatModel::User, {});
+        QCOMPARE(paneModel->rowCount(), 2);
+        m_pane->clearContents();
+        QCOMPARE(sideModel->rowCount(), 1);
+    }
+
+private:
+    std::unique_ptr<QmlWarningCatcher> m_warnings;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ChatOutputPane> m_pane;
+    std::unique_ptr<NavigationPanel> m_panel;
+};
+
+QTEST_MAIN(tst_ChatHosts)
+#include "tst_chathosts.moc"
