@@ -31,6 +31,17 @@ ChatRootView {
         root.scrollToBottom();
     }
 
+    // The controls follow the chat's colours rather than the desktop's, so the buttons and the
+    // check box read well on a dark chat too.
+    palette.window: root.backgroundColor
+    palette.windowText: root.textColorOn(root.backgroundColor)
+    palette.button: root.codeColor
+    palette.buttonText: root.textColorOn(root.codeColor)
+    palette.base: root.primaryColor
+    palette.text: root.textColorOn(root.primaryColor)
+    palette.mid: root.secondaryColor
+    palette.dark: root.textColorOn(root.backgroundColor)
+
     Rectangle {
         anchors.fill: parent
         color: root.backgroundColor

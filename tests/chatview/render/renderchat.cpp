@@ -1,0 +1,100 @@
+// Renders the Tesselo Chat output pane, inside the host window, with a question and a reply
+// streamed into it piece by piece (prose, two code blocks, prose), once in the light and once in
+// the dark theme: tesselo-render-chat <output folder> writes chat-light.png and chat-dark.png.
+
+#include "ChatView/chatmodel.h"
+#include "ChatView/chatoutputpane.h"
+#include "ChatView/chatrootview.h"
+#include "ChatView/chatwidget.h"
+#include "settings/chatassistantsettings.h"
+
+#include <core/mainwindow.h>
+#include <core/outputpanearea.h>
+#include <utils/theme.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSplitter>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Tesselo;
+
+namespace {
+
+const char reply[]
+    = R"(Use a range-based for loop to visit every element; it reads the container's begin and end once:
+
+```cpp
+std::vector<int> values{1, 2, 3};
+for (int value : values)
+    qDebug() << value;
+```
+
+When you also need the position, keep an index, or use std::views::enumerate in C++23:
+
+```cpp
+for (std::size_t i = 0; i < values.size(); ++i)
+    qDebug() << i << values[i];
+```
+
+Both loops leave the vector unchanged.)";
+
+bool render(const QString &theme, const QDir &out)
+{
+    Utils::setCreatorTheme(theme);
+    Core::Internal::MainWindow window;
+    window.resize(1000, 760);
+    Chat::ChatOutputPane pane;
+    window.show();
+    window.outputPaneArea()->showPane("TesseloChat");
+    // Give the bottom area most of the window: the chat is the subject.
+    if (auto splitter = qobject_cast<QSplitter *>(window.outputPaneArea()->parentWidget()))
+        splitter->setSizes({120, 640});
+
+    Chat::ChatModel *model = pane.chatWidget()->rootView()->chatModel();
+    model->addMessage("How do I loop over a std::vector?", Chat::ChatModel::User, {});
+    // Streamed as the client does: each piece replaces the reply's text so far.
+    const QString text = QString::fromUtf8(reply);
+    for (qsizetype end = 0; end < text.size(); end += 7) {
+        model->addMessage(text.left(end).trimmed(), Chat::ChatModel::Assistant, "{reply}");
+        QApplication::processEvents();
+    }
+    model->addMessage(text, Chat::ChatModel::Assistant, "{reply}");
+    // The scene renders on its own schedule; let it catch up with the last piece.
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    const QString path = out.filePath(QStringLiteral("chat-%1.png").arg(theme));
+    const bool ok = window.grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The offscreen platform has no OpenGL; the scene renders in software.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    Settings::chatAssistantSettings().caAutosave.setValue(false);
+    bool ok = true;
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+        ok = render(theme, out) && ok;
+    return ok ? 0 : 1;
+}
