@@ -90,8 +90,11 @@ void TesseloPlugin::createRequestSuggestionAction()
 
 void TesseloPlugin::createChatHosts()
 {
-    chatOutputPane = new Chat::ChatOutputPane(this);
-    navigationPanel = new Chat::NavigationPanel;
+    // Once: another run of the initialisation must not register a second pane and side-bar chat.
+    if (!chatOutputPane)
+        chatOutputPane = new Chat::ChatOutputPane(this);
+    if (!navigationPanel)
+        navigationPanel = new Chat::NavigationPanel;
 }
 
 void TesseloPlugin::setupProjectPanel()

@@ -5,6 +5,7 @@
 #include "ChatView/chatrootview.h"
 #include "ChatView/chatwidget.h"
 #include "ChatView/navigationpanel.h"
+#include "plugin/tesseloplugin.h"
 #include "settings/chatassistantsettings.h"
 
 #include <core/mainwindow.h>
@@ -40,6 +41,23 @@ void fill(ChatModel *model, int count)
                           i % 2 ? QStringLiteral("{reply-%1}").arg(i) : QString());
 }
 
+int panesNamed(const Utils::Id &id)
+{
+    int count = 0;
+    for (Core::IOutputPane *pane : Core::IOutputPane::allOutputPanes())
+        count += pane->id() == id;
+    return count;
+}
+
+int sideBarChatsNamed(const Utils::Id &id)
+{
+    int count = 0;
+    for (Core::INavigationWidgetFactory *factory :
+         Core::INavigationWidgetFactory::allNavigationFactories())
+        count += factory->id() == id;
+    return count;
+}
+
 } // namespace
 
 class tst_ChatHosts : public QObject
@@ -73,6 +91,22 @@ private slots:
         const QStringList warnings = m_warnings->warnings;
         m_warnings.reset();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void thePlugInMakesOnePaneAndOneSideBarChatAndTakesThemAway()
+    {
+        // The fixture's own pane and panel are there already.
+        QCOMPARE(panesNamed("TesseloChat"), 1);
+        QCOMPARE(sideBarChatsNamed("TesseloChat"), 1);
+        {
+            Internal::TesseloPlugin plugin;
+            plugin.initialize();
+            plugin.initialize();
+            QCOMPARE(panesNamed("TesseloChat"), 2);
+            QCOMPARE(sideBarChatsNamed("TesseloChat"), 2);
+        }
+        QCOMPARE(panesNamed("TesseloChat"), 1);
+        QCOMPARE(sideBarChatsNamed("TesseloChat"), 1);
     }
 
     void thePaneIsListedAsTesseloChat()
