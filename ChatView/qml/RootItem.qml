@@ -35,8 +35,8 @@ ChatRootView {
     // check box read well on a dark chat too.
     palette.window: root.backgroundColor
     palette.windowText: root.textColorOn(root.backgroundColor)
-    palette.button: root.codeColor
-    palette.buttonText: root.textColorOn(root.codeColor)
+    palette.button: root.secondaryColor
+    palette.buttonText: root.textColorOn(root.secondaryColor)
     palette.base: root.primaryColor
     palette.text: root.textColorOn(root.primaryColor)
     palette.mid: root.secondaryColor

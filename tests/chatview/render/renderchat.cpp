@@ -80,9 +80,10 @@ bool render(const QString &theme, const QDir &out)
 
 int main(int argc, char **argv)
 {
-    // The offscreen platform has no OpenGL; the scene renders in software.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
+    // The offscreen platform has no OpenGL; there the scene renders in software.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
