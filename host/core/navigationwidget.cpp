@@ -72,6 +72,8 @@ NavigationWidget::NavigationWidget(QWidget *parent)
     // Nothing to show until the user opens a view.
     QWidget::hide();
 
+    if (!ActionManager::instance())
+        return;
     QAction *toggle = nullptr;
     ActionBuilder(this, "QtCreator.ToggleLeftSidebar")
         .setText(tr("Show &Side Bar"))
@@ -162,7 +164,7 @@ void NavigationWidget::updateFactory(INavigationWidgetFactory *factory)
     });
     QTC_ASSERT(it != m_entries.end(), return );
     const Utils::Id id = factory->id();
-    if (id.isValid() && it->commandId != id) {
+    if (id.isValid() && it->commandId != id && ActionManager::instance()) {
         delete it->command;
         it->commandId = id;
         QAction *action = nullptr;

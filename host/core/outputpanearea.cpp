@@ -248,7 +248,7 @@ void OutputPaneArea::updatePane(IOutputPane *outputPane)
     if (pane->button) {
         pane->button->setObjectName(id.toString() + "Button");
     }
-    if (id.isValid() && pane->commandId != id) {
+    if (id.isValid() && pane->commandId != id && ActionManager::instance()) {
         // The pane's command: Window > its name, with the shortcut of its number.
         delete pane->command;
         pane->commandId = id;

@@ -1,5 +1,7 @@
+#include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +137,56 @@ private slots:
         const QImage image(file);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 400 && image.height() >= 300);
+    }
+
+    void themeOptionSetsTheChatBackgroundAndThePalette_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << "light" << false;
+        QTest::newRow("dark") << "dark" << true;
+    }
+
+    void themeOptionSetsTheChatBackgroundAndThePalette()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, dark);
+
+        const QString file = m_settings.filePath(theme + ".png");
+        const Run result = run({"--settings-path",
+                                m_settings.path(),
+                                "--log-to-stderr",
+                                "--theme",
+                                theme,
+                                "--screenshot",
+                                file});
+        QCOMPARE(result.exitCode, 0);
+        const QRegularExpression line("Colour theme " + theme + "; chat background (#[0-9a-f]{6})");
+        const QRegularExpressionMatch match = line.match(result.err);
+        QVERIFY2(match.hasMatch(), qPrintable(result.err));
+        QCOMPARE(QColor(match.captured(1)).lightness() < 128, dark);
+
+        // The whole window is drawn with the theme's palette.
+        const QImage image(file);
+        QVERIFY(!image.isNull());
+        qint64 sum = 0;
+        qint64 count = 0;
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7) {
+                sum += image.pixelColor(x, y).lightness();
+                ++count;
+            }
+        }
+        QCOMPARE(sum / count < 128, dark);
+    }
+
+    void themeOptionIsListedAndAnUnknownThemeRefused()
+    {
+        QVERIFY(run({"--help"}).out.contains("--theme <name>"));
+        const Run result = run({"--settings-path", m_settings.path(), "--theme", "blue"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("--theme is light or dark, not \"blue\""),
+                 qPrintable(result.err));
     }
 
     void terminationRequestClosesTheWindowCleanly()
