@@ -159,7 +159,14 @@ ChatRootView {
                 QQC.ToolButton {
                     objectName: "statusDismiss"
                     text: "\u00d7"
-                    implicitWidth: implicitHeight
+                    padding: 2
+                    // As small as the line it closes.
+                    background: Rectangle {
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        radius: 2
+                        color: parent.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.3) : "transparent"
+                    }
                     onClicked: root.dismissStatus()
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Dismiss")

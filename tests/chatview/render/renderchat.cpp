@@ -1,11 +1,13 @@
 // Renders the Tesselo Chat output pane, inside the host window, with a question and a reply
 // streamed into it piece by piece (prose, two code blocks, prose), once in the light and once in
-// the dark theme: tesselo-render-chat <output folder> writes chat-light.png and chat-dark.png.
+// the dark theme, with the status line of a failed request: tesselo-render-chat <output folder>
+// writes chat-light.png and chat-dark.png.
 
 #include "ChatView/chatmodel.h"
 #include "ChatView/chatoutputpane.h"
 #include "ChatView/chatrootview.h"
 #include "ChatView/chatwidget.h"
+#include "ChatView/clientinterface.h"
 #include "settings/chatassistantsettings.h"
 
 #include <core/mainwindow.h>
@@ -65,6 +67,9 @@ bool render(const QString &theme, const QDir &out)
         QApplication::processEvents();
     }
     model->addMessage(text, Chat::ChatModel::Assistant, "{reply}");
+    // A later question that failed, as the status line above the input tells it.
+    emit pane.chatWidget()->rootView()->clientInterface()->errorOccurred(
+        "Connection refused: http://localhost:11434/api/chat");
     // The scene renders on its own schedule; let it catch up with the last piece.
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
