@@ -1,0 +1,57 @@
+#pragma once
+
+#include "llmcore/llmtypes.h"
+
+#include <QString>
+
+QT_BEGIN_NAMESPACE
+class QTextDocument;
+QT_END_NAMESPACE
+
+namespace TextEditor {
+class TextDocument;
+}
+
+namespace Tesselo {
+
+// The lines of a copyright header, as text block numbers counted from 0.
+struct CopyrightInfo
+{
+    int startLine = -1;
+    int endLine = -1;
+    bool found = false;
+
+    bool operator==(const CopyrightInfo &other) const = default;
+};
+
+// Reads the code around the cursor of one completion request: the text before and after the
+// cursor (by line counts or the whole file, without a copyright header above the cursor) and the
+// extra context for the model's system instruction. Built for one request and then discarded.
+class DocumentContextReader
+{
+public:
+    explicit DocumentContextReader(TextEditor::TextDocument *textDocument);
+
+    // lineNumber and cursorPosition count from 0, as the completion request gives them.
+    LLMCore::ContextData prepareContext(int lineNumber, int cursorPosition) const;
+    QString contextBefore(int lineNumber, int cursorPosition) const;
+    QString contextAfter(int lineNumber, int cursorPosition) const;
+    // Whole lines from startLine, then the first cursorPosition characters of endLine (all of
+    // it when cursorPosition is -1 or past its end), joined by "\n".
+    QString readLines(int startLine, int endLine, int cursorPosition) const;
+    QString fileInfoHeader() const;
+    // The first run of adjacent comments that are copyright notices.
+    CopyrightInfo detectCopyrightHeader() const;
+    CopyrightInfo copyrightInfo() const { return m_copyrightInfo; }
+
+    // The same as detectCopyrightHeader(), but reading every comment of the document. Kept to
+    // check that the shortcuts of the fast scan do not change its result.
+    static CopyrightInfo scanAllComments(const QString &text, const QTextDocument *document);
+
+private:
+    TextEditor::TextDocument *m_textDocument = nullptr;
+    QTextDocument *m_document = nullptr;
+    CopyrightInfo m_copyrightInfo;
+};
+
+} // namespace Tesselo
