@@ -1,0 +1,322 @@
+#include "llmclientinterface.h"
+
+#include "codehandler.h"
+#include "documentcontextreader.h"
+#include "getcompletionrequest.h"
+
+#include "llmcore/llmconfig.h"
+#include "llmcore/logger.h"
+#include "llmcore/messagebuilder.h"
+#include "llmcore/prompttemplate.h"
+#include "llmcore/prompttemplatemanager.h"
+#include "llmcore/provider.h"
+#include "llmcore/providersmanager.h"
+#include "settings/codecompletionsettings.h"
+#include "settings/generalsettings.h"
+
+#include <texteditor/textdocument.h>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
+#include <QUrl>
+
+namespace Tesselo {
+
+using namespace LanguageServerProtocol;
+
+namespace {
+
+void log(const QString &message)
+{
+    Logger::instance().log(message, true);
+}
+
+// The id as the server keys its requests by: the JSON string, or empty for any other value.
+// Replies copy the id itself, whatever its type.
+QString requestIdOf(const QJsonObject &message)
+{
+    return message.value(QLatin1String("id")).toString();
+}
+
+GetCompletionParams paramsOf(const QJsonObject &request)
+{
+    return GetCompletionParams(request.value(QLatin1String("params")).toObject());
+}
+
+QString indented(const QJsonDocument &document)
+{
+    return QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+}
+
+} // namespace
+
+LLMClientInterface::LLMClientInterface()
+{
+    connect(&requestHandler,
+            &LLMCore::RequestHandler::completionReceived,
+            this,
+            &LLMClientInterface::replyWithCompletion);
+    // A request that fails gets no reply; its start time is not needed any more. One that was
+    // answered has had it taken already.
+    connect(&requestHandler,
+            &LLMCore::RequestHandler::requestFinished,
+            this,
+            [this](const QString &requestId) { requestStartTimes.remove(requestId); });
+}
+
+LLMClientInterface::~LLMClientInterface() = default;
+
+Utils::FilePath LLMClientInterface::serverDeviceTemplate() const
+{
+    return Utils::FilePath::fromString(QStringLiteral("Tesselo"));
+}
+
+void LLMClientInterface::startImpl()
+{
+    emit started();
+}
+
+void LLMClientInterface::sendData(const QByteArray &data)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject())
+        return;
+    const QJsonObject message = document.object();
+    const QString method = message.value(QLatin1String("method")).toString();
+
+    if (method == QLatin1String("initialize")) {
+        onInitialize(message);
+    } else if (method == QLatin1String("initialized")) {
+        // Nothing to set up.
+    } else if (method == QLatin1String("shutdown")) {
+        onShutdown(message);
+    } else if (method == QLatin1String("textDocument/didOpen")) {
+        // Documents are read from the editor when a request comes.
+    } else if (method == QLatin1String(GetCompletionRequest::methodName)) {
+        beginTiming(requestIdOf(message));
+        onCompletionRequest(message);
+    } else if (method == QLatin1String("$/cancelRequest")) {
+        onCancelRequest(message);
+    } else if (method == QLatin1String("exit")) {
+        // Nothing runs that would have to end.
+    } else {
+        log(QStringLiteral("Unknown method: %1").arg(method));
+    }
+}
+
+void LLMClientInterface::parseCurrentMessage() {}
+
+void LLMClientInterface::onInitialize(const QJsonObject &request)
+{
+    const QJsonObject capabilities{
+        {QLatin1String("textDocumentSync"), 1},
+        {QLatin1String("completionProvider"),
+         QJsonObject{{QLatin1String("resolveProvider"), false}}},
+        {QLatin1String("hoverProvider"), true},
+    };
+    const QJsonObject serverInfo{
+        {QLatin1String("name"), QStringLiteral("Tesselo LSP Server")},
+        {QLatin1String("version"), QStringLiteral("0.1")},
+    };
+    const QJsonObject reply{
+        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
+        {QLatin1String("id"), request.value(QLatin1String("id"))},
+        {QLatin1String("result"),
+         QJsonObject{{QLatin1String("capabilities"), capabilities},
+                     {QLatin1String("serverInfo"), serverInfo}}},
+    };
+    emit messageReceived(JsonRpcMessage(reply));
+}
+
+void LLMClientInterface::onShutdown(const QJsonObject &request)
+{
+    const QJsonObject reply{
+        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
+        {QLatin1String("id"), request.value(QLatin1String("id"))},
+        {QLatin1String("result"), QJsonValue::Null},
+    };
+    emit messageReceived(JsonRpcMessage(reply));
+}
+
+LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
+{
+    const GetCompletionParams params = paramsOf(request);
+    const Utils::FilePath filePath = Utils::FilePath::fromString(QUrl(params.uri()).toLocalFile());
+    TextEditor::TextDocument *textDocument
+        = TextEditor::TextDocument::textDocumentForFilePath(filePath);
+    if (!textDocument) {
+        log(QStringLiteral("Error: Document is not available for") + filePath.toString());
+        return {};
+    }
+    const Position position = params.position();
+    return DocumentContextReader(textDocument)
+        .prepareContext(position.line(), position.character());
+}
+
+// Reads top to bottom as the request's road: context, provider, template, body, validation,
+// sending. Every exit before the model request is sent ends the request without a reply, so the
+// guard drops its start time on the way out.
+void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
+{
+    const QString requestId = requestIdOf(request);
+    auto dropStartTime = qScopeGuard([this, &requestId] { requestStartTimes.remove(requestId); });
+
+    const LLMCore::ContextData context = readContext(request);
+
+    const Settings::GeneralSettings &general = Settings::generalSettings();
+    const Settings::CodeCompletionSettings &completion = Settings::codeCompletionSettings();
+
+    const QString providerName = general.ccProvider.expandedValue();
+    LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    if (!provider) {
+        log(QStringLiteral("No provider found with name: %1").arg(providerName));
+        return;
+    }
+
+    const QString templateName = general.ccTemplate.expandedValue();
+    LLMCore::PromptTemplate *promptTemplate
+        = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(templateName);
+    if (!promptTemplate) {
+        log(QStringLiteral("No template found with name: %1").arg(templateName));
+        return;
+    }
+
+    LLMCore::LLMConfig config;
+    const QString endpoint = promptTemplate->type() == LLMCore::TemplateType::Fim
+                                 ? provider->completionEndpoint()
+                                 : provider->chatEndpoint();
+    config.url = QUrl(QString(general.ccUrl.expandedValue() + endpoint));
+    config.provider = provider;
+    config.promptTemplate = promptTemplate;
+    config.requestType = LLMCore::RequestType::CodeCompletion;
+    config.apiKey = provider->apiKey();
+    config.providerRequest = QJsonObject{
+        {QLatin1String("model"), general.ccModel.expandedValue()},
+        {QLatin1String("stream"), completion.ccStream()},
+    };
+    config.multiLineCompletion = completion.ccMultilineCompletion();
+
+    const QJsonArray stopWords = QJsonArray::fromStringList(promptTemplate->stopWords());
+    if (!stopWords.isEmpty())
+        config.providerRequest.insert(QLatin1String("stop"), stopWords);
+
+    // The context reader starts each of its pieces with a line break of its own.
+    QString systemInstruction;
+    if (completion.ccUseSystemPrompt())
+        systemInstruction += completion.ccSystemPrompt.expandedValue();
+    systemInstruction += context.systemPrompt;
+
+    // Claude takes the OpenAI shape here; its provider converts the body afterwards.
+    const LLMCore::ProvidersApi api = providerName == QLatin1String("Ollama")
+                                          ? LLMCore::ProvidersApi::Ollama
+                                          : LLMCore::ProvidersApi::OpenAI;
+    LLMCore::MessageBuilder()
+        .addSystemMessage(systemInstruction)
+        .addUserMessage(context.prefix)
+        .addSuffix(context.suffix)
+        .addtTokenizer(promptTemplate)
+        .saveTo(config.providerRequest, api);
+
+    provider->prepareRequest(config.providerRequest, LLMCore::RequestType::CodeCompletion);
+
+    const QStringList errors
+        = provider->validateRequest(config.providerRequest, promptTemplate->type());
+    if (!errors.isEmpty()) {
+        log(QStringLiteral("Validate errors for fim request:"));
+        Logger::instance().logMessages(errors, true);
+        return;
+    }
+
+    dropStartTime.dismiss();
+    requestHandler.sendLLMRequest(config, request);
+}
+
+void LLMClientInterface::replyWithCompletion(const QString &completion,
+                                             const QJsonObject &request,
+                                             bool isComplete)
+{
+    const QString requestId = requestIdOf(request);
+    // A text cut short (a stream that broke off, a reply past its bounds, a server that went
+    // silent) may end anywhere, in the middle of a word or a statement: it is not offered. The
+    // request ends without a reply, as a failed one does, and its failure drops its start time.
+    if (!isComplete) {
+        log(QStringLiteral("Completion for %1 not sent: the model's reply ended unfinished")
+                .arg(requestId));
+        return;
+    }
+
+    // The template is looked up again: the setting may have changed while the request ran. A
+    // name that no longer leads to a template says nothing of its type, so the text is taken as
+    // it came.
+    const LLMCore::PromptTemplate *promptTemplate
+        = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(
+            Settings::generalSettings().ccTemplate.expandedValue());
+    const bool fromChatTemplate
+        = promptTemplate && promptTemplate->type() == LLMCore::TemplateType::Chat;
+    const QString text
+        = fromChatTemplate && Settings::codeCompletionSettings().ccSmartProcessInstructText()
+              ? CodeHandler::processText(completion)
+              : completion;
+
+    // The proposal is put in at the cursor: its range is empty, so taking it replaces none of
+    // the text after the cursor.
+    const Position position = paramsOf(request).position();
+    GetCompletionResponse result;
+    result.setCompletions({Completion(text, Range(position, position), position)});
+    result.setIsIncomplete(!isComplete);
+    const QJsonObject resultObject = result;
+
+    const QJsonObject reply{
+        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
+        {QLatin1String("id"), request.value(QLatin1String("id"))},
+        {QLatin1String("result"), resultObject},
+    };
+
+    log(QStringLiteral("Completions: \n%1")
+            .arg(indented(
+                QJsonDocument(resultObject.value(QLatin1String("completions")).toArray()))));
+    log(QStringLiteral("Full response: \n%1").arg(indented(QJsonDocument(reply))));
+
+    endTiming(requestId);
+    emit messageReceived(JsonRpcMessage(reply));
+}
+
+void LLMClientInterface::onCancelRequest(const QJsonObject &request)
+{
+    const QString requestId
+        = request.value(QLatin1String("params")).toObject().value(QLatin1String("id")).toString();
+    // A cancelled request is never answered, whether its model request still ran or not.
+    requestStartTimes.remove(requestId);
+    if (requestHandler.cancelRequest(requestId))
+        log(QStringLiteral("Request %1 cancelled successfully").arg(requestId));
+    else
+        log(QStringLiteral("Request %1 not found").arg(requestId));
+}
+
+void LLMClientInterface::beginTiming(const QString &requestId)
+{
+    requestStartTimes.insert(requestId, QDateTime::currentMSecsSinceEpoch());
+}
+
+void LLMClientInterface::endTiming(const QString &requestId)
+{
+    const auto found = requestStartTimes.constFind(requestId);
+    if (found == requestStartTimes.cend())
+        return;
+    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - found.value();
+    requestStartTimes.erase(found);
+    logDuration(requestId, QStringLiteral("TotalCompletionTime"), elapsed);
+}
+
+void LLMClientInterface::logDuration(const QString &requestId,
+                                     const QString &step,
+                                     qint64 elapsedMs)
+{
+    log(QStringLiteral("Performance: %1 %2 took %3 ms")
+            .arg(requestId, step, QString::number(elapsedMs)));
+}
+
+} // namespace Tesselo

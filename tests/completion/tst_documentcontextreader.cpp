@@ -1,0 +1,288 @@
+#include "completion/changesmanager.h"
+#include "completion/documentcontextreader.h"
+#include "settings/codecompletionsettings.h"
+
+#include <texteditor/textdocument.h>
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+
+using Tesselo::CopyrightInfo;
+using Tesselo::DocumentContextReader;
+using TextEditor::TextDocument;
+
+namespace {
+
+auto &settings()
+{
+    return Tesselo::Settings::codeCompletionSettings();
+}
+
+std::unique_ptr<TextDocument> documentWith(const QString &text)
+{
+    auto document = std::make_unique<TextDocument>();
+    document->setFilePath(Utils::FilePath::fromString("/project/src/main.cpp"));
+    document->setMimeType("text/x-c++src");
+    document->setPlainText(text);
+    return document;
+}
+
+// "L0\nL1\n...": lines that name their own number.
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int line = 0; line < count; ++line)
+        lines << QStringLiteral("L%1").arg(line);
+    return lines.join('\n');
+}
+
+QString linesFrom(const QString &text, int first)
+{
+    return text.split('\n').mid(first).join('\n');
+}
+
+} // namespace
+
+class tst_DocumentContextReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        settings().ccReadFullFile.setValue(false);
+        settings().ccReadStringsBeforeCursor.setValue(50);
+        settings().ccReadStringsAfterCursor.setValue(30);
+        settings().ccUseFilePathInContext.setValue(false);
+        settings().ccUseProjectChangesCache.setValue(false);
+    }
+
+    // The suffix always starts at the cursor: the rest of the cursor line comes first.
+    void prefixEndsAndSuffixStartsAtTheCursor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fullFile");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+
+        const QString code = "L0\nL1\nL2\nL3\nL4\nint x = 1;\nL6\nL7\nL8";
+        QTest::newRow("line counts around a cursor inside its line")
+            << code << false << 2 << 2 << 5 << 4 << "L3\nL4\nint "
+            << "x = 1;\nL6\nL7";
+        QTest::newRow("line 0 column 0") << code << false << 2 << 2 << 0 << 0 << ""
+                                         << "L0\nL1\nL2";
+        QTest::newRow("no line before gives the cursor line up to the cursor")
+            << code << false << 0 << 1 << 5 << 3 << "int"
+            << " x = 1;\nL6";
+        QTest::newRow("no line after gives the rest of the cursor line")
+            << code << false << 1 << 0 << 5 << 3 << "L4\nint"
+            << " x = 1;";
+        QTest::newRow("counts past both ends are cut")
+            << code << false << 50 << 50 << 5 << 0 << "L0\nL1\nL2\nL3\nL4\n"
+            << "int x = 1;\nL6\nL7\nL8";
+        QTest::newRow("a column past the line's end keeps the whole line")
+            << code << false << 0 << 1 << 5 << 99 << "int x = 1;"
+            << "\nL6";
+        QTest::newRow("full file") << code << true << 0 << 0 << 5 << 4 << "L0\nL1\nL2\nL3\nL4\nint "
+                                   << "x = 1;\nL6\nL7\nL8";
+        QTest::newRow("full file, cursor inside the last line")
+            << code << true << 0 << 0 << 8 << 1 << code.chopped(1) << "8";
+        QTest::newRow("full file, cursor at the end")
+            << code << true << 0 << 0 << 8 << 2 << code << "";
+        QTest::newRow("a cursor line past the end gives what is there")
+            << code << false << 2 << 2 << 20 << 0 << ""
+            << "";
+    }
+
+    void prefixEndsAndSuffixStartsAtTheCursor()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fullFile);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+
+        settings().ccReadFullFile.setValue(fullFile);
+        settings().ccReadStringsBeforeCursor.setValue(before);
+        settings().ccReadStringsAfterCursor.setValue(after);
+        const auto document = documentWith(text);
+        const Tesselo::LLMCore::ContextData context
+            = DocumentContextReader(document.get()).prepareContext(line, column);
+        QCOMPARE(context.prefix, prefix);
+        QCOMPARE(context.suffix, suffix);
+        QCOMPARE(context.systemPrompt, QString());
+    }
+
+    void aCopyrightHeaderIsLeftOutOfThePrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("headerStart");
+        QTest::addColumn<int>("headerEnd");
+        QTest::addColumn<int>("prefixStart");
+
+        const QString code = numberedLines(20);
+        QTest::newRow("adjacent notices merge, one after a blank line stays apart")
+            << "// Copyright A\n// (c) B\n\n// (c) C\n" + linesFrom(code, 4) << 10 << 0 << 1 << 2;
+        QTest::newRow("a block comment with the sign")
+            << "/* Project\n * \u00A9 The Authors\n *\n *\n *\n */\n" + linesFrom(code, 6) << 10
+            << 0 << 5 << 6;
+        QTest::newRow("a year and a name in the comment itself")
+            << "// 2024 Jane Doe\n" + linesFrom(code, 1) << 10 << 0 << 0 << 1;
+        QTest::newRow("a header below the cursor leaves the cursor line")
+            << "L0\nL1\nL2\n// Copyright X\n" + linesFrom(code, 4) << 1 << 3 << 3 << 1;
+        QTest::newRow("a year and names in code are not a header")
+            << "// helper functions\nint year = 2024;\nQString name = \"Jane Doe\";\n"
+                   + linesFrom(code, 3)
+            << 10 << -1 << -1 << 0;
+        QTest::newRow("a year alone is not a header")
+            << "// fixed in 2019\n" + linesFrom(code, 1) << 10 << -1 << -1 << 0;
+        QTest::newRow("two capitalised words alone are not a header")
+            << "// Returns True Values\n" + linesFrom(code, 1) << 10 << -1 << -1 << 0;
+        QTest::newRow("an include next to the notice is not part of it")
+            << "// Copyright Q\n#include <x>\n" + linesFrom(code, 2) << 10 << 0 << 0 << 1;
+        QTest::newRow("a later notice after ordinary comments is still found")
+            << "// about this file\n\nint a;\n// COPYRIGHT later\n" + linesFrom(code, 4) << 10 << 3
+            << 3 << 4;
+    }
+
+    void aCopyrightHeaderIsLeftOutOfThePrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(int, headerStart);
+        QFETCH(int, headerEnd);
+        QFETCH(int, prefixStart);
+
+        const auto document = documentWith(text);
+        const DocumentContextReader reader(document.get());
+        QCOMPARE(reader.copyrightInfo(), (CopyrightInfo{headerStart, headerEnd, headerStart >= 0}));
+        const QString expected
+            = text.split('\n').mid(prefixStart, line - prefixStart + 1).join('\n');
+        QCOMPARE(reader.prepareContext(line, 99).prefix, expected);
+
+        settings().ccReadFullFile.setValue(true);
+        QCOMPARE(reader.prepareContext(line, 99).prefix, expected);
+    }
+
+    // The scan stops once the first run of notices has ended and is kept until the document
+    // changes; it must find what reading every comment finds.
+    void theShortenedHeaderScanFindsWhatTheFullScanFinds_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("no comment") << numberedLines(30);
+        QTest::newRow("ordinary comments only") << "// a\nint x; // b\n/* c\n d */\n# e\n";
+        QTest::newRow("header, then many comments")
+            << "// Copyright A\n// (c) B\n" + QString("// note\ncode;\n").repeated(20);
+        QTest::newRow("a comment right after the header joins only if it is a notice")
+            << "// Copyright A\n// plain\n// (c) B\n";
+        QTest::newRow("two runs of notices") << "// (c) A\n\n\n// (c) B\n// (c) C\n";
+        QTest::newRow("notices on one line") << "/* (c) A */ // (c) B\n\n// (c) C";
+        QTest::newRow("a notice closing a block on the next line")
+            << "// Copyright A\n/* x\n (c) */\nint y;\n/* (c) later */";
+        QTest::newRow("an unclosed block comment") << "// (c) A\n/* (c) open\nint z;\n";
+        QTest::newRow("a notice only at the end") << numberedLines(40) + "\n// (c) end";
+        QTest::newRow("empty document") << "";
+    }
+
+    void theShortenedHeaderScanFindsWhatTheFullScanFinds()
+    {
+        QFETCH(QString, text);
+        const auto document = documentWith(text);
+        const CopyrightInfo full
+            = DocumentContextReader::scanAllComments(document->plainText(), document->document());
+        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(), full);
+        // Read again from the kept result.
+        QCOMPARE(DocumentContextReader(document.get()).detectCopyrightHeader(), full);
+    }
+
+    void aChangedDocumentIsScannedAgain()
+    {
+        const auto document = documentWith(numberedLines(10));
+        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(), CopyrightInfo{});
+
+        QTextCursor(document->document()).insertText("// Copyright A\n");
+        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(),
+                 (CopyrightInfo{0, 0, true}));
+
+        QTextCursor cursor(document->document());
+        cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(), CopyrightInfo{});
+    }
+
+    void extraContextNamesTheFileAndOtherFilesRecentLines_data()
+    {
+        QTest::addColumn<bool>("filePath");
+        QTest::addColumn<bool>("changes");
+        QTest::addColumn<QString>("expected");
+
+        const QString fileLine = QStringLiteral(
+            "\n Language: cpp (MIME: text/x-c++src) filepath: /project/src/main.cpp(cpp)\n\n");
+        QTest::newRow("both off") << false << false << "";
+        QTest::newRow("file line") << true << false << fileLine;
+        QTest::newRow("recent changes") << false << true << "\n other edited line\n";
+        QTest::newRow("both") << true << true << fileLine + "\n other edited line\n";
+    }
+
+    void extraContextNamesTheFileAndOtherFilesRecentLines()
+    {
+        QFETCH(bool, filePath);
+        QFETCH(bool, changes);
+        QFETCH(QString, expected);
+
+        settings().ccUseFilePathInContext.setValue(filePath);
+        settings().ccUseProjectChangesCache.setValue(changes);
+        // Closed documents of earlier rows keep their lines: this row's own line is its own.
+        const QString ownLine = QStringLiteral("int main(); // %1").arg(QTest::currentDataTag());
+        const auto document = documentWith(ownLine);
+        Tesselo::ChangesManager::instance().recordChange(document.get(), 0, 0, 1);
+        const auto other = documentWith("other edited line");
+        other->setFilePath(Utils::FilePath::fromString("/project/src/other.cpp"));
+        Tesselo::ChangesManager::instance().recordChange(other.get(), 3, 0, 1);
+
+        const QString systemPrompt
+            = DocumentContextReader(document.get()).prepareContext(0, 4).systemPrompt;
+        if (changes) {
+            // Lines of earlier rows' documents come first; this document's own never appear.
+            QVERIFY2(systemPrompt.endsWith("other edited line\n"), qPrintable(systemPrompt));
+            QVERIFY(!systemPrompt.contains(ownLine + QLatin1Char('\n')));
+            QVERIFY(systemPrompt.startsWith(expected.section("\n other", 0, 0)));
+        } else {
+            QCOMPARE(systemPrompt, expected);
+        }
+    }
+
+    void fileLineWithoutASuffix()
+    {
+        const auto document = documentWith("x");
+        document->setFilePath(Utils::FilePath::fromString("/project/Makefile"));
+        document->setMimeType("text/x-makefile");
+        QCOMPARE(DocumentContextReader(document.get()).fileInfoHeader(),
+                 "Language: makefile (MIME: text/x-makefile) filepath: /project/Makefile()\n\n");
+    }
+
+    void aMissingDocumentGivesAnEmptyContext()
+    {
+        settings().ccUseFilePathInContext.setValue(true);
+        const DocumentContextReader reader(nullptr);
+        const Tesselo::LLMCore::ContextData context = reader.prepareContext(3, 2);
+        QCOMPARE(context.prefix, QString());
+        QCOMPARE(context.suffix, QString());
+        QCOMPARE(reader.fileInfoHeader(), QString());
+    }
+};
+
+QTEST_MAIN(tst_DocumentContextReader)
+#include "tst_documentcontextreader.moc"
