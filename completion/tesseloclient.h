@@ -1,0 +1,71 @@
+#pragma once
+
+#include "completion/getcompletionrequest.h"
+
+#include <languageclient/client.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMetaObject>
+
+QT_BEGIN_NAMESPACE
+class QTimer;
+QT_END_NAMESPACE
+
+namespace TextEditor {
+class TextEditorWidget;
+}
+
+namespace Tesselo {
+
+// The editor's side of code completion. It opens the user's text documents with the in-process
+// completion server, watches what is typed in the current editor and, once enough plain
+// characters came quickly enough, asks for a completion when the cursor has rested for the
+// delay set. A cursor move, a newer request or the editor's end cancels the request running
+// for that editor; an answer for a cursor that has moved on is dropped, and an answer that fits
+// is shown as an inline suggestion.
+class TesseloClient : public LanguageClient::Client
+{
+    Q_OBJECT
+
+public:
+    TesseloClient();
+    ~TesseloClient() override;
+
+    void openDocument(TextEditor::TextDocument *document) override;
+    bool canOpenProject(ProjectExplorer::Project *project) override;
+
+    // Asks at once for a completion at the editor's cursor, whatever was typed.
+    void requestCompletions(TextEditor::TextEditorWidget *editor);
+
+    // Whether completion is on for files of the project (no project: the general switch).
+    bool isEnabledForProject(ProjectExplorer::Project *project) const;
+
+    // Completion is all this client offers: no document symbols, no diagnostics.
+    bool supportsDocumentSymbols(const TextEditor::TextDocument *document) const override;
+
+protected:
+    void handleDiagnostics(const LanguageServerProtocol::PublishDiagnosticsParams &params) override;
+
+private:
+    void onContentsChanged(TextEditor::TextDocument *document,
+                           int position,
+                           int charsRemoved,
+                           int charsAdded);
+    void scheduleRequest(TextEditor::TextEditorWidget *editor);
+    void onScheduledRequestTimeout(TextEditor::TextEditorWidget *editor);
+    void cancelRunningRequest(TextEditor::TextEditorWidget *editor);
+    void showCompletions(const GetCompletionRequest::Response &response,
+                         TextEditor::TextEditorWidget *editor);
+    void resetTypingWindow();
+
+    // Keyed by widgets that are compared, never followed: a widget's end removes its entries.
+    QHash<TextEditor::TextEditorWidget *, GetCompletionRequest> runningRequests;
+    QHash<TextEditor::TextEditorWidget *, QTimer *> scheduledRequests;
+    QMetaObject::Connection documentOpenedConnection;
+    QMetaObject::Connection documentClosedConnection;
+    QElapsedTimer typingTimer;
+    int recentCharCount = 0;
+};
+
+} // namespace Tesselo
