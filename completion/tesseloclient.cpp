@@ -9,6 +9,7 @@
 
 #include <core/documentmodel.h>
 #include <core/editormanager.h>
+#include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -28,6 +29,8 @@ static const char cursorPositionProperty[] = "cursorPosition";
 
 static ProjectExplorer::Project *projectOf(const Utils::FilePath &filePath)
 {
+    if (!ProjectExplorer::ProjectManager::hasProjects())
+        return nullptr;
     return ProjectExplorer::ProjectManager::projectForFile(filePath);
 }
 
@@ -51,9 +54,23 @@ TesseloClient::TesseloClient()
                                        &Core::EditorManager::documentClosed,
                                        this,
                                        [this](Core::IDocument *document) {
-                                           if (auto text = qobject_cast<TextDocument *>(document))
+                                           if (auto text = qobject_cast<TextDocument *>(document)) {
                                                closeDocument(text);
+                                               documentProjects.remove(text);
+                                           }
                                        });
+    // Which project holds a file changes only when projects come and go.
+    auto forgetDocumentProjects = [this] {
+        documentProjects.clear();
+    };
+    connect(ProjectExplorer::ProjectManager::instance(),
+            &ProjectExplorer::ProjectManager::projectAdded,
+            this,
+            forgetDocumentProjects);
+    connect(ProjectExplorer::ProjectManager::instance(),
+            &ProjectExplorer::ProjectManager::projectRemoved,
+            this,
+            forgetDocumentProjects);
     for (Core::IDocument *document : Core::DocumentModel::openedDocuments()) {
         if (auto text = qobject_cast<TextDocument *>(document))
             openDocument(text);
@@ -63,6 +80,8 @@ TesseloClient::TesseloClient()
 
 TesseloClient::~TesseloClient()
 {
+    for (const auto &[project, settings] : projectSettings)
+        disconnect(project, nullptr, this, nullptr);
     disconnect(documentOpenedConnection);
     disconnect(documentClosedConnection);
     qDeleteAll(scheduledRequests);
@@ -84,6 +103,11 @@ void TesseloClient::openDocument(TextDocument *document)
             [this, document](int position, int charsRemoved, int charsAdded) {
                 onContentsChanged(document, position, charsRemoved, charsAdded);
             });
+    auto forgetProject = [this, document] {
+        documentProjects.remove(document);
+    };
+    connect(document, &Core::IDocument::filePathChanged, this, forgetProject);
+    connect(document, &QObject::destroyed, this, forgetProject);
 }
 
 bool TesseloClient::canOpenProject(ProjectExplorer::Project *project)
@@ -95,7 +119,29 @@ bool TesseloClient::isEnabledForProject(ProjectExplorer::Project *project) const
 {
     if (!project)
         return Settings::generalSettings().enableTesselo();
-    return Settings::ProjectSettings(project).isEnabled();
+    auto known = projectSettings.find(project);
+    if (known == projectSettings.end()) {
+        auto forget = [this, project] {
+            disconnect(project, nullptr, this, nullptr);
+            projectSettings.erase(project);
+        };
+        connect(project, &ProjectExplorer::Project::namedSettingsChanged, this, forget);
+        connect(project, &QObject::destroyed, this, forget);
+        known
+            = projectSettings.emplace(project, std::make_unique<Settings::ProjectSettings>(project))
+                  .first;
+    }
+    return known->second->isEnabled();
+}
+
+ProjectExplorer::Project *TesseloClient::projectOfDocument(TextDocument *document)
+{
+    if (!ProjectExplorer::ProjectManager::hasProjects())
+        return nullptr;
+    auto known = documentProjects.constFind(document);
+    if (known == documentProjects.cend())
+        known = documentProjects.insert(document, projectOf(document->filePath()));
+    return *known;
 }
 
 void TesseloClient::handleDiagnostics(const PublishDiagnosticsParams &params)
@@ -123,7 +169,7 @@ void TesseloClient::onContentsChanged(TextDocument *document,
     const Settings::CodeCompletionSettings &settings = Settings::codeCompletionSettings();
     if (!settings.ccAutoCompletion())
         return;
-    if (!isEnabledForProject(projectOf(document->filePath())))
+    if (!isEnabledForProject(projectOfDocument(document)))
         return;
     TextEditor::BaseTextEditor *textEditor = TextEditor::BaseTextEditor::currentTextEditor();
     if (!textEditor || textEditor->textDocument() != document)
@@ -134,18 +180,16 @@ void TesseloClient::onContentsChanged(TextDocument *document,
     TextEditorWidget *widget = textEditor->editorWidget();
     if (!widget || widget->isReadOnly() || widget->multiTextCursor().hasMultipleCursors())
         return;
-    const QTextCursor textCursor = widget->textCursor();
-    const int cursor = textCursor.position();
+    const int cursor = widget->textCursor().position();
     if (cursor < position || cursor > position + charsAdded)
         return; // not an edit at the cursor
     if (charsRemoved > 0 || charsAdded <= 0) {
         resetTypingWindow();
         return;
     }
-    QTextCursor left = textCursor;
-    left.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
-    const QString typed = left.selectedText();
-    if (typed.isEmpty() || typed.at(0).isPunct()) {
+    // The character left of the cursor, read straight from the document: a cursor move would
+    // lay the whole line out again for every character typed.
+    if (cursor <= 0 || document->document()->characterAt(cursor - 1).isPunct()) {
         resetTypingWindow();
         return;
     }

@@ -7,6 +7,10 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+#include <unordered_map>
 
 QT_BEGIN_NAMESPACE
 class QTimer;
@@ -14,6 +18,10 @@ QT_END_NAMESPACE
 
 namespace TextEditor {
 class TextEditorWidget;
+}
+
+namespace Tesselo::Settings {
+class ProjectSettings;
 }
 
 namespace Tesselo {
@@ -58,6 +66,8 @@ private:
     void showCompletions(const GetCompletionRequest::Response &response,
                          TextEditor::TextEditorWidget *editor);
     void resetTypingWindow();
+    // The project of an open document, looked up once: it is asked for every character typed.
+    ProjectExplorer::Project *projectOfDocument(TextEditor::TextDocument *document);
 
     // Keyed by widgets that are compared, never followed: a widget's end removes its entries.
     QHash<TextEditor::TextEditorWidget *, GetCompletionRequest> runningRequests;
@@ -66,6 +76,12 @@ private:
     QMetaObject::Connection documentClosedConnection;
     QElapsedTimer typingTimer;
     int recentCharCount = 0;
+    // Each project's settings as last stored, read once rather than for every character typed;
+    // dropped when the project stores new ones or goes.
+    QHash<TextEditor::TextDocument *, QPointer<ProjectExplorer::Project>> documentProjects;
+    mutable std::unordered_map<ProjectExplorer::Project *,
+                               std::unique_ptr<Settings::ProjectSettings>>
+        projectSettings;
 };
 
 } // namespace Tesselo

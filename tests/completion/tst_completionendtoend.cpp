@@ -129,6 +129,8 @@ private slots:
         QTest::newRow("two letters with two cursors") << "cursors";
         QTest::newRow("two letters with automatic completion off") << "off";
         QTest::newRow("two letters in a project with completion off") << "project";
+        QTest::newRow("a letter, completion switched off for the project, a letter")
+            << "switched off";
     }
 
     void typingThatAsksForNothing()
@@ -142,14 +144,18 @@ private slots:
                 ProjectExplorer::ProjectManager::closeProject(project);
         });
         TextEditorWidget *editor = nullptr;
-        if (what == "project") {
-            project = ProjectExplorer::ProjectManager::openProject(
-                Utils::FilePath::fromString(projectFolder.path()));
-            QVERIFY(project);
+        auto switchOff = [&project] {
             Tesselo::Settings::ProjectSettings projectSettings(project);
             projectSettings.setUseGlobalSettings(false);
             projectSettings.enableTesselo.setValue(false);
             projectSettings.save(project);
+        };
+        if (what == "project" || what == "switched off") {
+            project = ProjectExplorer::ProjectManager::openProject(
+                Utils::FilePath::fromString(projectFolder.path()));
+            QVERIFY(project);
+            if (what == "project")
+                switchOff();
             editor = open(projectFolder.filePath("off.cpp"), "int \n", 0, 4);
         } else {
             editor = open("quiet.cpp", "int \n", 0, 4);
@@ -167,6 +173,10 @@ private slots:
 
         if (what == "full stop") {
             QTest::keyClicks(editor, "a.");
+        } else if (what == "switched off") {
+            QTest::keyClicks(editor, "a");
+            switchOff();
+            QTest::keyClicks(editor, "b");
         } else {
             QTest::keyClicks(editor, "ab");
             if (what == "backspace")
@@ -178,7 +188,8 @@ private slots:
         // Whatever was armed runs out without a request.
         if (QTimer *timer = delayTimer())
             QTRY_VERIFY(!timer->isActive());
-        if (what == "cursors" || what == "off" || what == "project" || what == "full stop")
+        if (what == "cursors" || what == "off" || what == "project" || what == "full stop"
+            || what == "switched off")
             QVERIFY(!delayTimer());
 
         // A request asked for afterwards in a file where completion is on is the only one.
