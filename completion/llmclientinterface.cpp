@@ -14,6 +14,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 
+#include <languageserverprotocol/messages.h>
 #include <texteditor/textdocument.h>
 
 #include <QDateTime>
@@ -43,6 +44,16 @@ QString requestIdOf(const QJsonObject &message)
 GetCompletionParams paramsOf(const QJsonObject &request)
 {
     return GetCompletionParams(request.value(QLatin1String("params")).toObject());
+}
+
+// The answer to a request: its id copied as it came, whatever its JSON type.
+QJsonObject responseTo(const QJsonObject &request, const QJsonValue &result)
+{
+    return QJsonObject{
+        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
+        {QLatin1String("id"), request.value(QLatin1String("id"))},
+        {QLatin1String("result"), result},
+    };
 }
 
 QString indented(const QJsonDocument &document)
@@ -86,20 +97,20 @@ void LLMClientInterface::sendData(const QByteArray &data)
     const QJsonObject message = document.object();
     const QString method = message.value(QLatin1String("method")).toString();
 
-    if (method == QLatin1String("initialize")) {
+    if (method == QLatin1String(InitializeRequest::methodName)) {
         onInitialize(message);
-    } else if (method == QLatin1String("initialized")) {
+    } else if (method == QLatin1String(InitializedNotification::methodName)) {
         // Nothing to set up.
-    } else if (method == QLatin1String("shutdown")) {
+    } else if (method == QLatin1String(ShutdownRequest::methodName)) {
         onShutdown(message);
-    } else if (method == QLatin1String("textDocument/didOpen")) {
+    } else if (method == QLatin1String(DidOpenTextDocumentNotification::methodName)) {
         // Documents are read from the editor when a request comes.
     } else if (method == QLatin1String(GetCompletionRequest::methodName)) {
         beginTiming(requestIdOf(message));
         onCompletionRequest(message);
-    } else if (method == QLatin1String("$/cancelRequest")) {
+    } else if (method == QLatin1String(CancelRequest::methodName)) {
         onCancelRequest(message);
-    } else if (method == QLatin1String("exit")) {
+    } else if (method == QLatin1String(ExitNotification::methodName)) {
         // Nothing runs that would have to end.
     } else {
         log(QStringLiteral("Unknown method: %1").arg(method));
@@ -120,24 +131,16 @@ void LLMClientInterface::onInitialize(const QJsonObject &request)
         {QLatin1String("name"), QStringLiteral("Tesselo LSP Server")},
         {QLatin1String("version"), QStringLiteral("0.1")},
     };
-    const QJsonObject reply{
-        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
-        {QLatin1String("id"), request.value(QLatin1String("id"))},
-        {QLatin1String("result"),
-         QJsonObject{{QLatin1String("capabilities"), capabilities},
-                     {QLatin1String("serverInfo"), serverInfo}}},
+    const QJsonObject result{
+        {QLatin1String("capabilities"), capabilities},
+        {QLatin1String("serverInfo"), serverInfo},
     };
-    emit messageReceived(JsonRpcMessage(reply));
+    emit messageReceived(JsonRpcMessage(responseTo(request, result)));
 }
 
 void LLMClientInterface::onShutdown(const QJsonObject &request)
 {
-    const QJsonObject reply{
-        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
-        {QLatin1String("id"), request.value(QLatin1String("id"))},
-        {QLatin1String("result"), QJsonValue::Null},
-    };
-    emit messageReceived(JsonRpcMessage(reply));
+    emit messageReceived(JsonRpcMessage(responseTo(request, QJsonValue::Null)));
 }
 
 LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
@@ -269,11 +272,7 @@ void LLMClientInterface::replyWithCompletion(const QString &completion,
     result.setIsIncomplete(!isComplete);
     const QJsonObject resultObject = result;
 
-    const QJsonObject reply{
-        {QLatin1String("jsonrpc"), QStringLiteral("2.0")},
-        {QLatin1String("id"), request.value(QLatin1String("id"))},
-        {QLatin1String("result"), resultObject},
-    };
+    const QJsonObject reply = responseTo(request, resultObject);
 
     log(QStringLiteral("Completions: \n%1")
             .arg(indented(

@@ -194,6 +194,18 @@ private slots:
         QTest::newRow("an unclosed block comment") << "// (c) A\n/* (c) open\nint z;\n";
         QTest::newRow("a notice only at the end") << numberedLines(40) + "\n// (c) end";
         QTest::newRow("empty document") << "";
+        QTest::newRow("slashes that open no comment")
+            << "a = b / c; x = \"http://e\";\n/*/ (c) A */\n//// (c) B\n/* (c) C // */ int d;";
+        QTest::newRow("an unclosed block before a line notice")
+            << "int a; /* (c) never closed\n// (c) after\n";
+        QTest::newRow("a closing mark before the opening one") << "*/ int a;\n/* (c) A */";
+        QTest::newRow("a year and a name split by a no-break space")
+            << "// 2020 Jane\u00A0Doe\nint x;";
+        QTest::newRow("a year and a name on two lines of a block")
+            << "/* 1999\n   Jane Doe */\nint x;";
+        QTest::newRow("control characters inside a line comment")
+            << "// a\u000C(c)\u0085 b\n// (c) next\n\n// (c) apart";
+        QTest::newRow("a hash inside code") << "int x = '#'; // (c) A\n";
     }
 
     void theShortenedHeaderScanFindsWhatTheFullScanFinds()
@@ -205,6 +217,73 @@ private slots:
         QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(), full);
         // Read again from the kept result.
         QCOMPARE(DocumentContextReader(document.get()).detectCopyrightHeader(), full);
+    }
+
+    // The kept result survives only changes that cannot alter it.
+    void aKeptHeaderFollowsEveryChange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("changeAt"); // the change starts at the first match
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<int>("headerStart");
+        QTest::addColumn<int>("headerEnd");
+
+        const QString header = "// Copyright A\n// (c) B\nint a;\n// note\n";
+        const QString longCode = QString("int x; // plain\n").repeated(300);
+        QTest::newRow("a change far below the header")
+            << header + longCode << "int x; // plain\nint x; // plain\nint x;" << 0 << "1" << 0
+            << 1;
+        QTest::newRow("a notice added right below the header joins it")
+            << header << "int a;" << 6 << "// (c) C" << 0 << 2;
+        QTest::newRow("a notice added in the comment that ended the scan")
+            << header << "note" << 0 << "(c) " << 0 << 1;
+        QTest::newRow("the header taken away") << header << "// Copyright A" << 15 << "" << 0 << 0;
+        QTest::newRow("a notice added two lines below the header stays apart")
+            << header << "\n// note" << 0 << "\n// (c) D" << 0 << 1;
+        QTest::newRow("a line break at the comment that ended the scan")
+            << header << "// note" << 0 << "\n"
+            << 0 << 1;
+        QTest::newRow("the closing mark of a block that ended the scan taken away")
+            << "// (c) A\n\n/* x */\n// (c) later\n"
+            << "*/" << 2 << "" << 0 << 0;
+        QTest::newRow("a block closed by a later change")
+            << "// (c) A\nint a; /* open\n\n\n// (c) B\n"
+            << "// (c) B" << 0 << "*/ " << 0 << 0;
+        QTest::newRow("a notice typed into a document without one")
+            << longCode << "plain" << 0 << "(c) " << 0 << 0;
+        QTest::newRow("a notice far down, found past the first lines")
+            << longCode + "// (c) Z\n" + longCode << "int x;" << 0 << "/**/" << 300 << 300;
+        QTest::newRow("the first notice taken away leaves the next run")
+            << "// (c) A\n\n// (c) B\n// (c) C\n"
+            << "(c) A" << 3 << "" << 2 << 3;
+    }
+
+    void aKeptHeaderFollowsEveryChange()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, changeAt);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        QFETCH(int, headerStart);
+        QFETCH(int, headerEnd);
+
+        const auto document = documentWith(text);
+        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(),
+                 DocumentContextReader::scanAllComments(text, document->document()));
+
+        const int position = int(text.indexOf(changeAt));
+        QVERIFY(position >= 0);
+        QTextCursor cursor(document->document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+
+        const CopyrightInfo found = DocumentContextReader(document.get()).copyrightInfo();
+        QCOMPARE(
+            found,
+            DocumentContextReader::scanAllComments(document->plainText(), document->document()));
+        QCOMPARE(found, (CopyrightInfo{headerStart, headerEnd, true}));
     }
 
     void aChangedDocumentIsScannedAgain()

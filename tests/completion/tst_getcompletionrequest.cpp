@@ -1,4 +1,5 @@
 #include "completion/getcompletionrequest.h"
+#include "support/testjson.h"
 
 #include <QJsonDocument>
 #include <QUuid>
@@ -7,19 +8,7 @@
 using namespace Tesselo;
 using LanguageServerProtocol::Position;
 using LanguageServerProtocol::Range;
-
-namespace {
-
-QJsonObject json(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad JSON in test table: %s", qPrintable(error.errorString()));
-    return object;
-}
-
-} // namespace
+using TestSupport::json;
 
 class tst_GetCompletionRequest : public QObject
 {

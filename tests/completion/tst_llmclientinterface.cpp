@@ -12,10 +12,12 @@
 #include "settings/custompromptsettings.h"
 #include "settings/generalsettings.h"
 #include "support/logcapture.h"
+#include "support/testjson.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
 #include <core/editormanager.h>
+#include <languageclient/client.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +28,7 @@
 using namespace Tesselo;
 using LanguageServerProtocol::JsonRpcMessage;
 using LanguageServerProtocol::Position;
+using TestSupport::json;
 using TestSupport::LogCapture;
 using TestSupport::ScriptedReply;
 using TestSupport::TestModelServer;
@@ -68,15 +71,6 @@ struct Harness
     Probe server;
     QList<QJsonObject> replies;
 };
-
-QJsonObject json(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad JSON in test table: %s", qPrintable(error.errorString()));
-    return object;
-}
 
 QJsonObject completionRequest(const QString &uri, int line, int character)
 {
@@ -186,6 +180,8 @@ private slots:
         completion.ccReadFullFile.setValue(false);
         completion.ccSmartProcessInstructText.setValue(true);
         m_model.reset();
+        // Connections an earlier test left open would close while this one watches.
+        m_model.closeAllConnections();
         m_model.setDefaultReply(ScriptedReply::json(200, ollamaDocument("x")));
     }
 
@@ -542,22 +538,58 @@ private slots:
         m_model.setDefaultReply(ScriptedReply::never());
         Harness harness;
         LogCapture log;
-        QSignalSpy closed(&m_model, &TestModelServer::connectionClosed);
         const QJsonObject request = completionRequest(m_uri, cursorLine, cursorCharacter);
         harness.send(request);
         QVERIFY(m_model.waitForRequests(1));
+        QCOMPARE(m_model.openConnectionCount(), 1);
         QCOMPARE(harness.server.startTimes().keys(), QStringList{idOf(request)});
 
         harness.send(cancelMessage(idOf(request)));
         QVERIFY(log.contains(QString("Request %1 cancelled successfully").arg(idOf(request))));
         QVERIFY(harness.server.startTimes().isEmpty());
-        QVERIFY(closed.wait(10000));
-        QCOMPARE(m_model.openConnectionCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_model.openConnectionCount(), 0, 10000);
         QCOMPARE(harness.replies.size(), 0);
 
         harness.send(cancelMessage(idOf(request)));
         QVERIFY(log.contains(QString("Request %1 not found").arg(idOf(request))));
         QCOMPARE(m_model.requestCount(), 1);
+    }
+
+    void theHostsClientGetsEachAnswerOnceAndNoneAfterItCancels()
+    {
+        LanguageClient::Client client(new LLMClientInterface);
+        client.start();
+        QVERIFY(client.reachable());
+
+        GetCompletionParams params;
+        params.setUri(m_uri);
+        params.setVersion(1);
+        params.setPosition(Position(cursorLine, cursorCharacter));
+        m_model.setDefaultReply(ScriptedReply::json(200, ollamaDocument("answer")));
+        QStringList answers;
+        GetCompletionRequest request(params);
+        request.setResponseCallback([&answers](const GetCompletionRequest::Response &response) {
+            answers.append(response.result()->completions()->first().text());
+        });
+        client.sendMessage(request);
+        QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{"answer"}, 10000);
+
+        // The next request goes over a connection of its own.
+        m_model.closeAllConnections();
+        m_model.setDefaultReply(ScriptedReply::never());
+        LogCapture log;
+        GetCompletionRequest stale(params);
+        stale.setResponseCallback(
+            [&answers](const GetCompletionRequest::Response &) { answers.append("stale"); });
+        client.sendMessage(stale);
+        QVERIFY(m_model.waitForRequests(2));
+        QCOMPARE(m_model.openConnectionCount(), 1);
+        client.cancelRequest(stale.id());
+
+        QVERIFY(
+            log.contains(QString("Request %1 cancelled successfully").arg(stale.id().toString())));
+        QTRY_COMPARE_WITH_TIMEOUT(m_model.openConnectionCount(), 0, 10000);
+        QCOMPARE(answers, QStringList{"answer"});
     }
 
     void aModelRequestThatFailsIsNeverAnsweredAndForgotten_data()
