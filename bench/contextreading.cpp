@@ -28,15 +28,29 @@ namespace {
 constexpr int rounds = 9;
 
 // Microseconds of one call of work, the median of the rounds, each round timing enough calls.
-double medianMicroseconds(const std::function<void()> &work, int callsPerRound)
+// prepare runs before each call, untimed.
+double medianMicroseconds(const std::function<void()> &work,
+                          int callsPerRound,
+                          const std::function<void()> &prepare = {})
 {
     std::vector<double> perCall;
     for (int round = 0; round < rounds; ++round) {
+        qint64 nanoseconds = 0;
         QElapsedTimer timer;
-        timer.start();
-        for (int call = 0; call < callsPerRound; ++call)
+        if (!prepare)
+            timer.start();
+        for (int call = 0; call < callsPerRound; ++call) {
+            if (prepare) {
+                prepare();
+                timer.start();
+            }
             work();
-        perCall.push_back(double(timer.nsecsElapsed()) / 1000.0 / callsPerRound);
+            if (prepare)
+                nanoseconds += timer.nsecsElapsed();
+        }
+        if (!prepare)
+            nanoseconds = timer.nsecsElapsed();
+        perCall.push_back(double(nanoseconds) / 1000.0 / callsPerRound);
     }
     std::sort(perCall.begin(), perCall.end());
     return perCall[perCall.size() / 2];
@@ -110,11 +124,12 @@ int main(int argc, char *argv[])
 
     std::printf("prepareContext, cursor in the middle; us per request (median of %d rounds)\n",
                 rounds);
-    std::printf("%-26s %8s %12s %12s %12s %12s %8s\n",
+    std::printf("%-26s %8s %12s %12s %12s %12s %12s %8s\n",
                 "document",
                 "lines",
                 "toPlainText",
                 "after edit",
+                "top edit",
                 "unchanged",
                 "full file",
                 "ratio");
@@ -129,26 +144,25 @@ int main(int argc, char *argv[])
             const int calls = lines >= 100000 ? 5 : 50;
 
             const double plainText = medianMicroseconds([&] { (void)text->toPlainText(); }, calls);
-            // Each request follows an edit, as while typing; the edit itself is not timed
-            // apart, so it is timed alone and taken off.
+            // Each request follows an edit, as while typing: one in the middle (the cursor's
+            // line), and one on the first line, which always makes the header scan read again.
             QTextCursor cursor(text->findBlockByNumber(line));
             cursor.movePosition(QTextCursor::EndOfBlock);
-            const double edit = medianMicroseconds(
-                [&] {
-                    cursor.insertText("x");
-                    cursor.deletePreviousChar();
-                },
-                calls);
+            QTextCursor top(text);
+            const auto requestAfterEdit = [&](QTextCursor &edited) {
+                return medianMicroseconds(
+                    [&] {
+                        (void)Tesselo::DocumentContextReader(&document).prepareContext(line, 0);
+                    },
+                    calls,
+                    [&] {
+                        edited.insertText("x");
+                        edited.deletePreviousChar();
+                    });
+            };
             settings.ccReadFullFile.setValue(false);
-            const double afterEdit
-                = medianMicroseconds(
-                      [&] {
-                          cursor.insertText("x");
-                          cursor.deletePreviousChar();
-                          (void)Tesselo::DocumentContextReader(&document).prepareContext(line, 0);
-                      },
-                      calls)
-                  - edit;
+            const double afterEdit = requestAfterEdit(cursor);
+            const double afterTopEdit = requestAfterEdit(top);
             const double unchanged = medianMicroseconds(
                 [&] { (void)Tesselo::DocumentContextReader(&document).prepareContext(line, 0); },
                 calls);
@@ -157,14 +171,15 @@ int main(int argc, char *argv[])
                 [&] { (void)Tesselo::DocumentContextReader(&document).prepareContext(line, 0); },
                 calls);
             settings.ccReadFullFile.setValue(false);
-            std::printf("%-26s %8d %12.1f %12.1f %12.1f %12.1f %8.2f\n",
+            std::printf("%-26s %8d %12.1f %12.1f %12.1f %12.1f %12.1f %8.2f\n",
                         shape.name,
                         lines,
                         plainText,
                         afterEdit,
+                        afterTopEdit,
                         unchanged,
                         fullFile,
-                        afterEdit / plainText);
+                        qMax(afterEdit, afterTopEdit) / plainText);
         }
     }
 

@@ -280,9 +280,31 @@ QString DocumentContextReader::readLines(int startLine, int endLine, int cursorP
     startLine = qMax(startLine, 0);
     if (!m_document || startLine > endLine)
         return result;
+    const QTextBlock first = m_document->findBlockByNumber(startLine);
+    if (!first.isValid())
+        return result;
+
+    // A large part of the document, as in full-file mode, is cut from one copy of it: reading
+    // it block by block takes about seven times as long per line.
+    if (endLine - startLine > m_document->blockCount() / 8) {
+        QTextBlock last = m_document->findBlockByNumber(endLine);
+        const bool pastTheEnd = !last.isValid();
+        if (pastTheEnd)
+            last = m_document->lastBlock();
+        const int lastLength = last.length() - 1; // without the block's separator
+        const int end = last.position()
+                        + (!pastTheEnd && uint(cursorPosition) < uint(lastLength) ? cursorPosition
+                                                                                  : lastLength);
+        result = m_document->toRawText().mid(first.position(), end - first.position());
+        result.replace(QChar::ParagraphSeparator, u'\n');
+        // Every line before a missing end line was read whole, line break included.
+        if (pastTheEnd)
+            result += u'\n';
+        return result;
+    }
+
     int line = startLine;
-    for (QTextBlock block = m_document->findBlockByNumber(startLine); block.isValid();
-         block = block.next(), ++line) {
+    for (QTextBlock block = first; block.isValid(); block = block.next(), ++line) {
         const QString text = block.text();
         if (line == endLine) {
             if (uint(cursorPosition) < uint(text.size()))
@@ -291,7 +313,7 @@ QString DocumentContextReader::readLines(int startLine, int endLine, int cursorP
                 result += text;
             break;
         }
-        result += text + QLatin1Char('\n');
+        result += text + u'\n';
     }
     return result;
 }

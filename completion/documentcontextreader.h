@@ -44,8 +44,9 @@ public:
     CopyrightInfo detectCopyrightHeader() const;
     CopyrightInfo copyrightInfo() const { return m_copyrightInfo; }
 
-    // The same as detectCopyrightHeader(), but reading every comment of the document. Kept to
-    // check that the shortcuts of the fast scan do not change its result.
+    // What detectCopyrightHeader() finds, found the slow way: the comment pattern run over the
+    // whole text (the document's plain text), every comment read. The reference the fast scan
+    // is checked against.
     static CopyrightInfo scanAllComments(const QString &text, const QTextDocument *document);
 
 private:

@@ -96,6 +96,16 @@ private slots:
             << code << true << 0 << 0 << 8 << 1 << code.chopped(1) << "8";
         QTest::newRow("full file, cursor at the end")
             << code << true << 0 << 0 << 8 << 2 << code << "";
+        const QString special = "a\u00A0b\nc\u2028d\ne\tf";
+        QTest::newRow("no-break spaces and line separators are kept")
+            << special << false << 5 << 5 << 1 << 2 << "a\u00A0b\nc\u2028"
+            << "d\ne\tf";
+        QTest::newRow("the same in the full file")
+            << special << true << 0 << 0 << 1 << 2 << "a\u00A0b\nc\u2028"
+            << "d\ne\tf";
+        QTest::newRow("lines read past the end end in a line break")
+            << code << false << 3 << 3 << 10 << 0 << "L7\nL8\n"
+            << "";
         QTest::newRow("a cursor line past the end gives what is there")
             << code << false << 2 << 2 << 20 << 0 << ""
             << "";
