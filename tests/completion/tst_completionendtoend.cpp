@@ -4,8 +4,7 @@
 #include "completion/tesseloclient.h"
 #include "plugin/tesseloplugin.h"
 #include "settings/codecompletionsettings.h"
-#include "settings/generalsettings.h"
-#include "settings/projectsettings.h"
+#include "support/completionsetup.h"
 #include "support/logcapture.h"
 #include "support/testmodelserver.h"
 
@@ -62,11 +61,7 @@ private slots:
     {
         QVERIFY(m_files.isValid());
         QVERIFY(m_server.isListening());
-        auto &general = Tesselo::Settings::generalSettings();
-        general.ccProvider.setValue("Ollama");
-        general.ccTemplate.setValue("Ollama Auto FIM");
-        general.ccUrl.setValue(m_server.baseUrl());
-        general.enableTesselo.setValue(true);
+        TestSupport::completeWith(m_server);
     }
 
     void init()
@@ -145,10 +140,7 @@ private slots:
         });
         TextEditorWidget *editor = nullptr;
         auto switchOff = [&project] {
-            Tesselo::Settings::ProjectSettings projectSettings(project);
-            projectSettings.setUseGlobalSettings(false);
-            projectSettings.enableTesselo.setValue(false);
-            projectSettings.save(project);
+            switchCompletionOff(project);
         };
         if (what == "project" || what == "switched off") {
             project = ProjectExplorer::ProjectManager::openProject(

@@ -3,8 +3,7 @@
 #include "completion/tesseloclient.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
-#include "settings/generalsettings.h"
-#include "settings/projectsettings.h"
+#include "support/completionsetup.h"
 #include "support/testmodelserver.h"
 
 #include <core/actionmanager.h>
@@ -50,11 +49,7 @@ private slots:
     {
         QVERIFY(m_files.isValid());
         QVERIFY(m_server.isListening());
-        auto &general = Tesselo::Settings::generalSettings();
-        general.ccProvider.setValue("Ollama");
-        general.ccTemplate.setValue("Ollama Auto FIM");
-        general.ccUrl.setValue(m_server.baseUrl());
-        general.enableTesselo.setValue(true);
+        TestSupport::completeWith(m_server);
     }
 
     void init()
@@ -184,12 +179,7 @@ private slots:
         QVERIFY(project);
         const auto closeProject
             = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
-        {
-            Tesselo::Settings::ProjectSettings settings(project);
-            settings.setUseGlobalSettings(false);
-            settings.enableTesselo.setValue(false);
-            settings.save(project);
-        }
+        TestSupport::switchCompletionOff(project);
         QFile disabled(folder.filePath("off.cpp"));
         QVERIFY(disabled.open(QIODevice::WriteOnly));
         disabled.write("int off = \n");

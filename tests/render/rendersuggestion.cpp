@@ -6,6 +6,7 @@
 #include "plugin/tesseloplugin.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
+#include "support/completionsetup.h"
 #include "support/testmodelserver.h"
 
 #include <core/editormanager.h>
@@ -71,11 +72,9 @@ int main(int argc, char *argv[])
     server.setRoute("/api/generate",
                     TestSupport::ScriptedReply::stream(
                         {QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n'}));
+    TestSupport::completeWith(server);
     auto &general = Tesselo::Settings::generalSettings();
-    general.ccProvider.setValue("Ollama");
-    general.ccTemplate.setValue("Ollama Auto FIM");
     general.ccModel.setValue("qwen2.5-coder:7b-base");
-    general.ccUrl.setValue(server.baseUrl());
     general.enableLogging.setValue(true);
 
     Core::Internal::MainWindow window;
