@@ -255,8 +255,14 @@ void TesseloClient::requestCompletions(TextEditorWidget *editor)
     params.setVersion(documentVersion(filePath));
     params.setPosition(Position(editor->textCursor()));
     GetCompletionRequest request(params);
-    request.setResponseCallback([this, editor = QPointer<TextEditorWidget>(editor)](
+    request.setResponseCallback([this, key = editor, editor = QPointer<TextEditorWidget>(editor)](
                                     const GetCompletionRequest::Response &response) {
+        if (!editor) {
+            // An editor without a delay timer leaves its entry behind when it goes.
+            const auto running = runningRequests.constFind(key);
+            if (running != runningRequests.cend() && running->id() == response.id())
+                runningRequests.erase(running);
+        }
         QTC_ASSERT(editor, return );
         showCompletions(response, editor);
     });

@@ -266,6 +266,26 @@ private slots:
         QVERIFY(!editor->suggestionVisible());
     }
 
+    void aReplyForAnEditorThatWentIsDropped()
+    {
+        LogCapture log;
+        m_server.setRoute("/api/generate", ollamaReply({"Value = 42;"}).step());
+        QPointer<TextEditorWidget> editor = open("gone.cpp", "int value = \n", 0, 12);
+        QTest::keySequence(m_window.get(), requestKey);
+        QVERIFY(m_server.waitForRequests(1));
+        Core::EditorManager::closeAllDocuments(false);
+        QTRY_VERIFY(!editor);
+
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SOFT ASSERT: .*editor"));
+        QVERIFY(m_server.sendPieces(1));
+        QTRY_VERIFY(log.containsStartingWith("Full response"));
+        // The client goes on: the next editor gets its suggestion.
+        TextEditorWidget *next = open("next.cpp", "int next = \n", 0, 11);
+        m_client->requestCompletions(next);
+        QVERIFY(m_server.sendPieces(1));
+        QTRY_VERIFY(next->suggestionVisible());
+    }
+
     void whatIsShown_data()
     {
         QTest::addColumn<bool>("multiLine");
