@@ -60,6 +60,11 @@ bool LLMSuggestion::applyPart(SuggestionPart part, TextEditor::TextEditorWidget 
     const int offset
         = cursor.position() - start.position() + (start.selectionEnd() - start.selectionStart());
 
+    // A cursor before the proposal's start has nothing of it typed: the editor drops a
+    // suggestion when the cursor leaves it, so this is only met when called from elsewhere.
+    if (offset < 0 || offset > text.size())
+        return apply();
+
     int stop = -1;
     if (part == Word)
         stop = Utils::endOfNextWord(text, offset);
