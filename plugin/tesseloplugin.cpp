@@ -1,5 +1,6 @@
 #include "tesseloplugin.h"
 
+#include "completion/tesseloclient.h"
 #include "llmcore/tesselotr.h"
 #include "loggersink.h"
 #include "tesseloconstants.h"
@@ -19,6 +20,8 @@
 
 #include <core/actionmanager.h>
 #include <core/statusbarmanager.h>
+#include <languageclient/languageclientmanager.h>
+#include <texteditor/texteditor.h>
 #include <utils/icon.h>
 
 #include <QToolButton>
@@ -110,9 +113,11 @@ void TesseloPlugin::setupConfigurationManager()
 
 bool TesseloPlugin::delayedInitialize()
 {
-    // The completion client is made here: the current client (empty the first time) is handed
-    // to LanguageClientManager::shutdownClient and a new TesseloClient, which starts itself,
-    // is stored in client.
+    // Made once the host is up, so that it finds every document opened at start-up. The host's
+    // language-client machinery ends it: the old one now, this one at shut-down.
+    LanguageClient::LanguageClientManager::shutdownClient(client);
+    client = new TesseloClient;
+    LanguageClient::LanguageClientManager::addClient(client);
     return true;
 }
 
@@ -127,12 +132,11 @@ ExtensionSystem::IPlugin::ShutdownFlag TesseloPlugin::aboutToShutdown()
 
 void TesseloPlugin::handleRequestSuggestion()
 {
-    // The request goes to the current text editor widget
-    // (TextEditor::TextEditorWidget::currentTextEditorWidget()); with none, nothing happens.
-    // The host has no text editors yet, so this check joins when they come.
-    if (client) {
-        // A reachable client is asked for completions at the editor's cursor
-        // (client->requestCompletions(editor)) once the client class exists.
+    TextEditor::TextEditorWidget *editor = TextEditor::TextEditorWidget::currentTextEditorWidget();
+    if (!editor)
+        return;
+    if (client && client->reachable()) {
+        client->requestCompletions(editor);
         return;
     }
     Logger::instance().reportError(

@@ -6,6 +6,10 @@
 
 class TesseloPluginTest;
 
+namespace Tesselo {
+class TesseloClient;
+}
+
 namespace Tesselo::Internal {
 
 // The plug-in's entry point: registers what the plug-in offers when the host initialises it,
@@ -36,9 +40,8 @@ private:
     void setupConfigurationManager();
     void handleRequestSuggestion();
 
-    // Their classes come with the completion client and the chat hosts; the pointers only
-    // need QObject until then.
-    QPointer<QObject> client;
+    QPointer<TesseloClient> client;
+    // Their classes come with the chat hosts; the pointers only need QObject until then.
     QPointer<QObject> chatOutputPane;
     QPointer<QObject> navigationPanel;
 };

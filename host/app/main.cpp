@@ -2,13 +2,17 @@
 
 #include <core/actionmanager.h>
 #include <core/coreconstants.h>
+#include <core/editormanager.h>
 #include <core/icore.h>
 #include <core/mainwindow.h>
 #include <core/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
+#include <languageclient/client.h>
+#include <languageclient/languageclientmanager.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectsettingsdialog.h>
+#include <texteditor/texteditor.h>
 #include <utils/theme.h>
 
 #include <QApplication>
@@ -117,6 +121,8 @@ int main(int argc, char *argv[])
         "log-to-stderr",
         "Also write every General Messages line to stderr (or set TESSELO_HOST_LOG_STDERR=1).");
     const QCommandLineOption projectOption("project", "Open the folder <dir> as a project.", "dir");
+    const QCommandLineOption openOption(
+        "open", "Open <file> in an editor (may be given several times).", "file");
     const QCommandLineOption screenshotOption(
         "screenshot",
         "Once start-up is done, save a picture of the window to <file> and exit.",
@@ -132,6 +138,7 @@ int main(int argc, char *argv[])
                        settingsPathOption,
                        logOption,
                        projectOption,
+                       openOption,
                        screenshotOption,
                        quitAfterOption,
                        shutdownTimeoutOption});
@@ -211,7 +218,14 @@ int main(int argc, char *argv[])
         if (!ProjectExplorer::ProjectManager::openProject(folder))
             MessageManager::writeFlashing("Could not open the project " + folder.toUserOutput());
     }
+    // Before the plug-ins' delayed initialisation, which finds the documents already open.
+    for (const QString &file : parser.values(openOption))
+        EditorManager::openEditor(
+            Utils::FilePath::fromString(QDir::current().absoluteFilePath(file)));
     window->show();
+    if (TextEditor::TextEditorWidget *editor
+        = TextEditor::TextEditorWidget::currentTextEditorWidget())
+        editor->setFocus();
     PluginManager::startDelayedInitialize();
 
     int exitCode = 0;
@@ -238,6 +252,10 @@ int main(int argc, char *argv[])
         QTimer::singleShot(quitAfter, window, &QWidget::close);
 
     const int loopCode = QApplication::exec();
+    // The language-client machinery ends its clients as plug-ins shut down; a plug-in that waits
+    // for its client finishes once the client is gone.
+    for (LanguageClient::Client *client : LanguageClient::LanguageClientManager::clients())
+        LanguageClient::LanguageClientManager::shutdownClient(client);
     PluginManager::shutdown();
     // Widgets the plug-ins handed to the window go before the libraries that made them.
     delete window;

@@ -26,6 +26,9 @@ const char G_FILE_OTHER[] = "QtCreator.Group.File.Other";
 const char G_WINDOW_PANES[] = "QtCreator.Group.Window.Panes";
 
 // Commands of the main window.
+const char OPEN[] = "QtCreator.Open";
+const char SAVE[] = "QtCreator.Save";
+const char CLOSE[] = "QtCreator.Close";
 const char EXIT[] = "QtCreator.Exit";
 const char OPTIONS[] = "QtCreator.Options";
 const char ABOUT_HOST[] = "QtCreator.AboutHost";

@@ -2,7 +2,10 @@
 
 #include "actionmanager.h"
 #include "coreconstants.h"
+#include "editormanager.h"
 #include "icore.h"
+#include "idocument.h"
+#include "ieditor.h"
 #include "messageoutputwindow.h"
 #include "navigationwidget.h"
 #include "optionsdialog.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +26,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace Core::Internal {
@@ -49,6 +54,15 @@ MainWindow::MainWindow(QWidget *parent)
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setEnabled(false);
     m_editorArea->addWidget(placeholder);
+    m_editorArea->addWidget(EditorManager::editorArea());
+    connect(EditorManager::instance(),
+            &EditorManager::currentEditorChanged,
+            this,
+            &MainWindow::updateEditorArea);
+    connect(EditorManager::instance(),
+            &EditorManager::editorOpened,
+            this,
+            &MainWindow::updateEditorArea);
 
     m_outputPaneArea = new OutputPaneArea;
     createMenus();
@@ -74,10 +88,14 @@ MainWindow::MainWindow(QWidget *parent)
     createStatusBar();
     resize(1000, 700);
     restoreWindowState();
+    updateEditorArea();
 }
 
 MainWindow::~MainWindow()
 {
+    // The editors' widgets live in this window: the documents go first, without asking (a close
+    // that asks has happened in closeEvent, or the window goes without one).
+    EditorManager::closeAllDocuments(false);
     if (ICore::mainWindow() == this)
         ICore::setMainWindow(nullptr);
 }
@@ -108,6 +126,7 @@ void MainWindow::createMenus()
                               Constants::G_FILE_OTHER}) {
         file->appendGroup(group);
     }
+    createFileActions();
     // Exit comes last, whatever is added to the File menu later.
     file->addSeparator(Constants::G_FILE_OTHER);
     ActionBuilder(this, Constants::EXIT)
@@ -151,6 +170,55 @@ void MainWindow::createMenus()
         .setMenuRole(QAction::AboutRole)
         .addToContainer(Constants::M_HELP)
         .addOnTriggered(this, &MainWindow::showAbout);
+}
+
+void MainWindow::createFileActions()
+{
+    ActionBuilder(this, Constants::OPEN)
+        .setText(tr("&Open File..."))
+        .setDefaultKeySequence(QKeySequence::Open)
+        .addToContainer(Constants::M_FILE, Constants::G_FILE_OPEN)
+        .addOnTriggered(this, &MainWindow::openFiles);
+
+    // Save and Close act on the current document and are off while there is none.
+    ActionBuilder save(this, Constants::SAVE);
+    save.setText(tr("&Save"))
+        .setDefaultKeySequence(QKeySequence::Save)
+        .setEnabled(false)
+        .addToContainer(Constants::M_FILE, Constants::G_FILE_SAVE)
+        .addOnTriggered(this,
+                        [] { EditorManager::saveDocument(EditorManager::currentDocument()); });
+    ActionBuilder close(this, Constants::CLOSE);
+    close.setText(tr("&Close"))
+        .setDefaultKeySequence(QKeySequence::Close)
+        .setEnabled(false)
+        .addToContainer(Constants::M_FILE, Constants::G_FILE_CLOSE)
+        .addOnTriggered(this,
+                        [] { EditorManager::closeDocument(EditorManager::currentDocument()); });
+    QAction *saveAction = save.contextAction();
+    QAction *closeAction = close.contextAction();
+    connect(EditorManager::instance(),
+            &EditorManager::currentEditorChanged,
+            this,
+            [saveAction, closeAction](IEditor *editor) {
+                saveAction->setEnabled(editor != nullptr);
+                closeAction->setEnabled(editor != nullptr);
+            });
+    const bool hasEditor = EditorManager::currentEditor() != nullptr;
+    saveAction->setEnabled(hasEditor);
+    closeAction->setEnabled(hasEditor);
+}
+
+void MainWindow::openFiles()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(ICore::dialogParent(), tr("Open File"));
+    for (const QString &file : files)
+        EditorManager::openEditor(Utils::FilePath::fromString(file));
+}
+
+void MainWindow::updateEditorArea()
+{
+    m_editorArea->setCurrentIndex(EditorManager::editorArea()->count() > 0 ? 1 : 0);
 }
 
 void MainWindow::createStatusBar()
@@ -228,6 +296,11 @@ void MainWindow::saveWindowState()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Every document asks about its unsaved changes; one the user keeps keeps the window.
+    if (!EditorManager::closeAllDocuments(true)) {
+        event->ignore();
+        return;
+    }
     emit ICore::instance()->coreAboutToClose();
     saveWindowState();
     event->accept();

@@ -22,6 +22,9 @@ class OutputPaneArea;
 // The host's window: menu bar (File, Tools, Window, Help), the editor area, the output pane
 // area with General Messages below it, and the status bar. Creating it makes it the
 // ICore::mainWindow() and brings up the ActionManager; plug-ins are loaded after it exists.
+// The editor area shows the EditorManager's tabs, or a placeholder while no document is open.
+// Closing the window first closes every document, asking about unsaved changes; the window
+// stays open if the user keeps one.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -30,7 +33,7 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Pages for editors; page 0 is the placeholder shown while no editor is open.
+    // Page 0 is the placeholder shown while no editor is open, page 1 the EditorManager's tabs.
     QStackedWidget *editorArea() const { return m_editorArea; }
     OutputPaneArea *outputPaneArea() const { return m_outputPaneArea; }
     MessageOutputWindow *generalMessages() const { return m_generalMessages; }
@@ -47,6 +50,9 @@ protected:
 
 private:
     void createMenus();
+    void createFileActions();
+    void openFiles();
+    void updateEditorArea();
     void createStatusBar();
     void showAbout();
     void restoreWindowState();

@@ -54,6 +54,7 @@ private slots:
                                    "--screenshot",
                                    "--quit-after",
                                    "--project",
+                                   "--open",
                                    "--shutdown-timeout"})
             QVERIFY2(result.out.contains(option), option);
     }
@@ -225,6 +226,35 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.err.contains("Could not open the project " + missing),
                  qPrintable(result.err));
+    }
+
+    void openOptionOpensEachFileAndReportsTheOnesThatCannotBe()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        for (const char *name : {"one.cpp", "two.txt"}) {
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("int x;\n");
+        }
+        const QString missing = root.filePath("missing.cpp");
+        const Run result = run({"--settings-path",
+                                m_settings.path(),
+                                "--log-to-stderr",
+                                "--quit-after",
+                                "0",
+                                "--open",
+                                root.filePath("one.cpp"),
+                                "--open",
+                                missing,
+                                "--open",
+                                root.filePath("two.txt")});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(
+            result.err.contains("Could not open \"" + missing + "\": the file does not exist."),
+            qPrintable(result.err));
+        QVERIFY2(!result.err.contains("one.cpp\""), qPrintable(result.err));
+        QVERIFY2(!result.err.contains("two.txt\""), qPrintable(result.err));
     }
 
     void badNumberIsRefused()

@@ -1,5 +1,7 @@
 #include <core/actionmanager.h>
 #include <core/coreconstants.h>
+#include <core/documentmodel.h>
+#include <core/editormanager.h>
 #include <core/icore.h>
 #include <core/mainwindow.h>
 #include <core/messagemanager.h>
@@ -7,14 +9,21 @@
 #include <core/optionsdialog.h>
 #include <core/outputpanearea.h>
 #include <core/statusbarmanager.h>
+#include <texteditor/textdocument.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -35,7 +44,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void messagesAppearInGeneralMessages_data()
     {
@@ -345,9 +358,108 @@ private slots:
         QStringList entries;
         for (QAction *action : ActionManager::actionContainer(Constants::M_FILE)->menu()->actions())
             entries << (action->isSeparator() ? QString("---") : action->text().remove('&'));
-        QCOMPARE(
-            entries,
-            QStringList({"Ungrouped", "New", "Open Project...", "Close Project", "---", "Exit"}));
+        QCOMPARE(entries,
+                 QStringList({"Ungrouped",
+                              "New",
+                              "Open File...",
+                              "Open Project...",
+                              "Save",
+                              "Close",
+                              "Close Project",
+                              "---",
+                              "Exit"}));
+    }
+
+    void fileCommandsHaveTheStandardShortcuts_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<bool>("needsADocument");
+        QTest::newRow("open") << Constants::OPEN << QKeySequence(QKeySequence::Open) << false;
+        QTest::newRow("save") << Constants::SAVE << QKeySequence(QKeySequence::Save) << true;
+        QTest::newRow("close") << Constants::CLOSE << QKeySequence(QKeySequence::Close) << true;
+    }
+
+    void fileCommandsHaveTheStandardShortcuts()
+    {
+        QFETCH(QString, id);
+        QFETCH(QKeySequence, key);
+        QFETCH(bool, needsADocument);
+        Command *command = ActionManager::command(Utils::Id::fromString(id));
+        QVERIFY(command);
+        QCOMPARE(command->keySequence(), key);
+        QCOMPARE(command->actionForContext()->isEnabled(), !needsADocument);
+
+        QVERIFY(EditorManager::openEditor(write("a.txt", "a")));
+        QVERIFY(command->actionForContext()->isEnabled());
+        EditorManager::closeAllDocuments(false);
+        QCOMPARE(command->actionForContext()->isEnabled(), !needsADocument);
+    }
+
+    void editorAreaShowsTheOpenDocumentsElseThePlaceholder()
+    {
+        QStackedWidget *area = m_window->editorArea();
+        QCOMPARE(area->currentWidget()->objectName(), QString("EditorPlaceholder"));
+        QCOMPARE(area->widget(1), EditorManager::editorArea());
+
+        QVERIFY(EditorManager::openEditor(write("one.txt", "1")));
+        QVERIFY(EditorManager::openEditor(write("two.txt", "2")));
+        QCOMPARE(area->currentWidget(), EditorManager::editorArea());
+        QCOMPARE(EditorManager::editorArea()->count(), 2);
+        QVERIFY(EditorManager::editorArea()->currentWidget()->isVisible());
+
+        Command *close = ActionManager::command(Constants::CLOSE);
+        close->action()->trigger();
+        QCOMPARE(Core::DocumentModel::openedDocuments().size(), 1);
+        QCOMPARE(area->currentWidget(), EditorManager::editorArea());
+        close->action()->trigger();
+        QVERIFY(Core::DocumentModel::openedDocuments().isEmpty());
+        QCOMPARE(area->currentWidget()->objectName(), QString("EditorPlaceholder"));
+    }
+
+    void saveWritesTheCurrentDocument()
+    {
+        const Utils::FilePath path = write("saved.txt", "old");
+        QVERIFY(EditorManager::openEditor(path));
+        auto document = qobject_cast<TextEditor::TextDocument *>(EditorManager::currentDocument());
+        QVERIFY(document);
+        document->setPlainText("new");
+        QVERIFY(document->isModified());
+        ActionManager::command(Constants::SAVE)->action()->trigger();
+        QVERIFY(!document->isModified());
+        QFile file(path.toString());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("new"));
+    }
+
+    void closingTheWindowAsksAboutUnsavedDocuments_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("windowCloses");
+        QTest::newRow("discard: closes") << int(QMessageBox::Discard) << true;
+        QTest::newRow("cancel: stays open with the document") << int(QMessageBox::Cancel) << false;
+    }
+
+    void closingTheWindowAsksAboutUnsavedDocuments()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, windowCloses);
+        QVERIFY(EditorManager::openEditor(write("edited.txt", "a")));
+        auto document = qobject_cast<TextEditor::TextDocument *>(EditorManager::currentDocument());
+        document->setPlainText("ab");
+        bool asked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = true;
+            box->button(QMessageBox::StandardButton(answer))->click();
+        });
+        const bool closed = m_window->close();
+        QVERIFY(asked);
+        QCOMPARE(closed, windowCloses);
+        QCOMPARE(m_window->isVisible(), !windowCloses);
+        QCOMPARE(Core::DocumentModel::openedDocuments().size(), windowCloses ? 0 : 1);
     }
 
     void paneButtonNumberMatchesItsShortcut()
@@ -405,6 +517,15 @@ private slots:
     }
 
 private:
+    Utils::FilePath write(const QString &name, const QByteArray &contents)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            return {};
+        return Utils::FilePath::fromString(file.fileName());
+    }
+
+    QTemporaryDir m_dir;
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -2,6 +2,8 @@
 #include <core/mainwindow.h>
 #include <extensionsystem/iplugin.h>
 #include <extensionsystem/pluginmanager.h>
+#include <languageclient/client.h>
+#include <languageclient/languageclientmanager.h>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -294,9 +296,18 @@ private slots:
         QVERIFY(done.wait(10000));
         QCOMPARE(spec->state(), PluginSpec::Running);
 
-        // Without a completion client the plug-in shuts down at once, without a timeout.
+        // The delayed initialisation made the completion client. The plug-in waits for it to
+        // go, which it does once the host ends its language clients, as tesselo-host does on
+        // the way out: well within the timeout, and without a complaint.
+        const QList<LanguageClient::Client *> clients
+            = LanguageClient::LanguageClientManager::clients();
+        QCOMPARE(clients.size(), 1);
+        QVERIFY(clients.first()->reachable());
         PluginManager::setShutdownTimeout(60000);
+        for (LanguageClient::Client *client : clients)
+            LanguageClient::LanguageClientManager::shutdownClient(client);
         PluginManager::shutdown();
+        QVERIFY(LanguageClient::LanguageClientManager::clients().isEmpty());
         QCOMPARE(spec->state(), PluginSpec::Deleted);
         QVERIFY2(host.flashed.isEmpty(), qPrintable(host.flashed.join('\n')));
         // Its action went with the plug-in object.

@@ -1,16 +1,22 @@
 #include "plugin/tesseloplugin.h"
 
+#include "completion/tesseloclient.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
+#include "support/completionsetup.h"
+#include "support/testmodelserver.h"
 
 #include <core/actionmanager.h>
+#include <core/editormanager.h>
 #include <core/icore.h>
 #include <core/mainwindow.h>
+#include <languageclient/languageclientmanager.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
 #include <projectexplorer/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
+#include <texteditor/texteditor.h>
 #include <utils/pathchooser.h>
 
 #include <QCheckBox>
@@ -25,10 +31,13 @@
 #include <memory>
 
 using Tesselo::Internal::TesseloPlugin;
+using TestSupport::ScriptedReply;
 
 namespace {
 const char notReady[] = "The Tesselo is not ready. Please check your connection and settings.";
 const QKeySequence requestKey(Qt::CTRL | Qt::ALT | Qt::Key_Q);
+const QByteArray completionReply = R"({"response":"42;","done":true})"
+                                   "\n";
 } // namespace
 
 class TesseloPluginTest : public QObject
@@ -36,6 +45,13 @@ class TesseloPluginTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QVERIFY(m_server.isListening());
+        TestSupport::completeWith(m_server);
+    }
+
     void init()
     {
         m_window = std::make_unique<Core::Internal::MainWindow>();
@@ -43,12 +59,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_plugin = std::make_unique<TesseloPlugin>();
         m_plugin->initialize();
+        m_server.reset();
+        m_server.setRoute("/api/generate", ScriptedReply::stream({completionReply}));
     }
 
     void cleanup()
     {
+        Core::EditorManager::closeAllDocuments(false);
         m_plugin.reset();
         m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void guardedMembersStartEmpty()
@@ -69,8 +89,14 @@ private slots:
         const auto *templates = Tesselo::LLMCore::PromptTemplateManager::instance();
         QCOMPARE(templates->fimTemplatesNames().size(), 14);
         QCOMPARE(templates->chatTemplatesNames(),
-                 QStringList({"Alpaca", "Basic Chat", "ChatML", "Claude Chat",
-                              "Claude Code Completion", "Llama 2", "Llama 3", "Ollama Auto Chat"}));
+                 QStringList({"Alpaca",
+                              "Basic Chat",
+                              "ChatML",
+                              "Claude Chat",
+                              "Claude Code Completion",
+                              "Llama 2",
+                              "Llama 3",
+                              "Ollama Auto Chat"}));
     }
 
     void requestActionIsRegisteredWithItsShortcut()
@@ -111,22 +137,86 @@ private slots:
     void requestWithoutClientWarns()
     {
         QFETCH(QString, how);
+        // Before the delayed initialisation there is no client yet.
+        QVERIFY(openFile("early.cpp", "int early;\n"));
         QTest::ignoreMessage(QtWarningMsg, notReady);
         trigger(how);
     }
 
-    void requestWithClientDoesNotWarn_data() { requestWithoutClientWarns_data(); }
+    void requestWithoutATextEditorDoesNothing_data() { requestWithoutClientWarns_data(); }
 
-    void requestWithClientDoesNotWarn()
+    void requestWithoutATextEditorDoesNothing()
     {
         QFETCH(QString, how);
-        QObject client;
-        m_plugin->client = &client;
+        QVERIFY(!TextEditor::TextEditorWidget::currentTextEditorWidget());
         QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
         trigger(how);
+        QVERIFY(m_plugin->delayedInitialize());
+        trigger(how);
+        QCOMPARE(m_server.requestCount(), 0);
     }
 
-    void delayedInitializeSucceeds() { QVERIFY(m_plugin->delayedInitialize()); }
+    void requestWithAReachableClientAsksAtOnce_data() { requestWithoutClientWarns_data(); }
+
+    void requestWithAReachableClientAsksAtOnce()
+    {
+        QFETCH(QString, how);
+        QVERIFY(openFile("asked.cpp", "int asked = \n"));
+        QVERIFY(m_plugin->delayedInitialize());
+        QVERIFY(m_plugin->client && m_plugin->client->reachable());
+        QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
+        trigger(how);
+        QVERIFY(m_server.waitForRequests(1));
+        QVERIFY(m_server.lastRequest().json().value("prompt").toString().contains("int asked"));
+    }
+
+    void requestInAProjectWithCompletionOffSendsNothingAndDoesNotWarn()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
+            Utils::FilePath::fromString(folder.path()));
+        QVERIFY(project);
+        const auto closeProject
+            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+        TestSupport::switchCompletionOff(project);
+        QFile disabled(folder.filePath("off.cpp"));
+        QVERIFY(disabled.open(QIODevice::WriteOnly));
+        disabled.write("int off = \n");
+        disabled.close();
+
+        QVERIFY(openFile("on.cpp", "int on = \n"));
+        QVERIFY(m_plugin->delayedInitialize());
+        QVERIFY(Core::EditorManager::openEditor(Utils::FilePath::fromString(disabled.fileName())));
+        QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
+        trigger("shortcut");
+
+        // The request for a file outside the project, asked for afterwards, is the only one.
+        QVERIFY(openFile("on.cpp", "int on = \n"));
+        trigger("shortcut");
+        QVERIFY(m_server.waitForRequests(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requestCount(), 1);
+        QVERIFY(m_server.lastRequest().json().value("prompt").toString().contains("int on"));
+    }
+
+    void delayedInitializeReplacesTheClient()
+    {
+        QVERIFY(m_plugin->delayedInitialize());
+        QPointer<Tesselo::TesseloClient> first = m_plugin->client;
+        QVERIFY(first && first->reachable());
+        QCOMPARE(LanguageClient::LanguageClientManager::clients(),
+                 QList<LanguageClient::Client *>{first});
+
+        QVERIFY(m_plugin->delayedInitialize());
+        QVERIFY(m_plugin->client);
+        QVERIFY(m_plugin->client != first);
+        QVERIFY(m_plugin->client->reachable());
+        // The old one was shut down and goes from the event loop.
+        QTRY_VERIFY(!first);
+        QCOMPARE(LanguageClient::LanguageClientManager::clients(),
+                 QList<LanguageClient::Client *>{m_plugin->client});
+    }
 
     void shutdownWithoutClientIsSynchronous()
     {
@@ -136,30 +226,30 @@ private slots:
         QCOMPARE(finished.count(), 0);
     }
 
-    void shutdownWithClientEndsWhenClientIsDestroyed()
+    void shutdownWithClientEndsWhenTheHostHasEndedTheClient()
     {
-        auto client = new QObject;
-        m_plugin->client = client;
+        QVERIFY(m_plugin->delayedInitialize());
+        QPointer<Tesselo::TesseloClient> client = m_plugin->client;
         QSignalSpy finished(m_plugin.get(),
                             &ExtensionSystem::IPlugin::asynchronousShutdownFinished);
         QCOMPARE(int(m_plugin->aboutToShutdown()), 1);
         // The plug-in neither stops nor deletes the client itself.
-        QCOMPARE(finished.count(), 0);
-        QVERIFY(m_plugin->client);
         QCoreApplication::processEvents();
         QCOMPARE(finished.count(), 0);
+        QVERIFY(client && client->reachable());
 
-        delete client;
-        QCOMPARE(finished.count(), 1);
+        LanguageClient::LanguageClientManager::shutdownClient(client);
+        QVERIFY(finished.wait());
+        QVERIFY(!client);
     }
 
     void destructionDeletesWhatIsStillThere()
     {
-        QPointer<QObject> client = new QObject;
+        QVERIFY(m_plugin->delayedInitialize());
+        QPointer<Tesselo::TesseloClient> client = m_plugin->client;
         QPointer<QObject> pane = new QObject(m_plugin.get());
         QPointer<QObject> panel = new QObject;
         QPointer<QObject> goneEarly = new QObject;
-        m_plugin->client = client;
         m_plugin->chatOutputPane = pane;
         m_plugin->navigationPanel = goneEarly;
         // An object destroyed earlier is not deleted twice.
@@ -170,6 +260,7 @@ private slots:
         m_plugin.reset();
         QVERIFY(!client);
         QVERIFY(!pane);
+        QVERIFY(LanguageClient::LanguageClientManager::clients().isEmpty());
     }
 
     void projectPanelKeepsItsRowsAtTheTopAndTakesAFolderStillToBeMade()
@@ -231,6 +322,15 @@ private slots:
     }
 
 private:
+    bool openFile(const QString &name, const QByteArray &contents)
+    {
+        QFile file(m_files.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            return false;
+        file.close();
+        return Core::EditorManager::openEditor(Utils::FilePath::fromString(file.fileName()));
+    }
+
     void trigger(const QString &how)
     {
         if (how == "shortcut") {
@@ -245,6 +345,8 @@ private:
         }
     }
 
+    QTemporaryDir m_files;
+    TestSupport::TestModelServer m_server;
     std::unique_ptr<Core::Internal::MainWindow> m_window;
     std::unique_ptr<TesseloPlugin> m_plugin;
 };

@@ -1,0 +1,335 @@
+#include "tesseloclient.h"
+
+#include "completion/changesmanager.h"
+#include "completion/llmclientinterface.h"
+#include "completion/llmsuggestion.h"
+#include "settings/codecompletionsettings.h"
+#include "settings/generalsettings.h"
+#include "settings/projectsettings.h"
+
+#include <core/documentmodel.h>
+#include <core/editormanager.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/projectmanager.h>
+#include <texteditor/textdocument.h>
+#include <texteditor/texteditor.h>
+#include <utils/qtcassert.h>
+
+#include <QPointer>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace Tesselo {
+
+using namespace LanguageServerProtocol;
+using TextEditor::TextDocument;
+using TextEditor::TextEditorWidget;
+
+static const char cursorPositionProperty[] = "cursorPosition";
+
+static ProjectExplorer::Project *projectOf(const Utils::FilePath &filePath)
+{
+    if (!ProjectExplorer::ProjectManager::hasProjects())
+        return nullptr;
+    return ProjectExplorer::ProjectManager::projectForFile(filePath);
+}
+
+TesseloClient::TesseloClient()
+    : Client(new LLMClientInterface, Utils::Id())
+{
+    setName(QStringLiteral("Tesselo"));
+    LanguageClient::LanguageFilter filter;
+    filter.mimeTypes = QStringList{QStringLiteral("*")};
+    setSupportedLanguage(filter);
+    start();
+
+    documentOpenedConnection = connect(Core::EditorManager::instance(),
+                                       &Core::EditorManager::documentOpened,
+                                       this,
+                                       [this](Core::IDocument *document) {
+                                           if (auto text = qobject_cast<TextDocument *>(document))
+                                               openDocument(text);
+                                       });
+    documentClosedConnection = connect(Core::EditorManager::instance(),
+                                       &Core::EditorManager::documentClosed,
+                                       this,
+                                       [this](Core::IDocument *document) {
+                                           if (auto text = qobject_cast<TextDocument *>(document)) {
+                                               closeDocument(text);
+                                               documentProjects.remove(text);
+                                           }
+                                       });
+    // Which project holds a file changes only when projects come and go.
+    auto forgetDocumentProjects = [this] {
+        documentProjects.clear();
+    };
+    connect(ProjectExplorer::ProjectManager::instance(),
+            &ProjectExplorer::ProjectManager::projectAdded,
+            this,
+            forgetDocumentProjects);
+    connect(ProjectExplorer::ProjectManager::instance(),
+            &ProjectExplorer::ProjectManager::projectRemoved,
+            this,
+            forgetDocumentProjects);
+    for (Core::IDocument *document : Core::DocumentModel::openedDocuments()) {
+        if (auto text = qobject_cast<TextDocument *>(document))
+            openDocument(text);
+    }
+    typingTimer.start();
+}
+
+TesseloClient::~TesseloClient()
+{
+    for (const auto &[project, settings] : projectSettings)
+        disconnect(project, nullptr, this, nullptr);
+    disconnect(documentOpenedConnection);
+    disconnect(documentClosedConnection);
+    qDeleteAll(scheduledRequests);
+    scheduledRequests.clear();
+}
+
+void TesseloClient::openDocument(TextDocument *document)
+{
+    if (!document || documentOpen(document))
+        return;
+    if (!isEnabledForProject(projectOf(document->filePath())))
+        return;
+    Client::openDocument(document);
+    if (!documentOpen(document))
+        return;
+    connect(document,
+            &TextDocument::contentsChangedWithPosition,
+            this,
+            [this, document](int position, int charsRemoved, int charsAdded) {
+                onContentsChanged(document, position, charsRemoved, charsAdded);
+            });
+    auto forgetProject = [this, document] {
+        documentProjects.remove(document);
+    };
+    connect(document, &Core::IDocument::filePathChanged, this, forgetProject);
+    connect(document, &QObject::destroyed, this, forgetProject);
+}
+
+bool TesseloClient::canOpenProject(ProjectExplorer::Project *project)
+{
+    return isEnabledForProject(project);
+}
+
+bool TesseloClient::isEnabledForProject(ProjectExplorer::Project *project) const
+{
+    if (!project)
+        return Settings::generalSettings().enableTesselo();
+    auto known = projectSettings.find(project);
+    if (known == projectSettings.end()) {
+        auto forget = [this, project] {
+            disconnect(project, nullptr, this, nullptr);
+            projectSettings.erase(project);
+        };
+        connect(project, &ProjectExplorer::Project::namedSettingsChanged, this, forget);
+        connect(project, &QObject::destroyed, this, forget);
+        known
+            = projectSettings.emplace(project, std::make_unique<Settings::ProjectSettings>(project))
+                  .first;
+    }
+    return known->second->isEnabled();
+}
+
+ProjectExplorer::Project *TesseloClient::projectOfDocument(TextDocument *document)
+{
+    if (!ProjectExplorer::ProjectManager::hasProjects())
+        return nullptr;
+    auto known = documentProjects.constFind(document);
+    if (known == documentProjects.cend())
+        known = documentProjects.insert(document, projectOf(document->filePath()));
+    return *known;
+}
+
+void TesseloClient::handleDiagnostics(const PublishDiagnosticsParams &params)
+{
+    Q_UNUSED(params)
+}
+
+bool TesseloClient::supportsDocumentSymbols(const TextDocument *document) const
+{
+    Q_UNUSED(document)
+    return false;
+}
+
+void TesseloClient::resetTypingWindow()
+{
+    recentCharCount = 0;
+    typingTimer.restart();
+}
+
+void TesseloClient::onContentsChanged(TextDocument *document,
+                                      int position,
+                                      int charsRemoved,
+                                      int charsAdded)
+{
+    const Settings::CodeCompletionSettings &settings = Settings::codeCompletionSettings();
+    if (!settings.ccAutoCompletion())
+        return;
+    if (!isEnabledForProject(projectOfDocument(document)))
+        return;
+    TextEditor::BaseTextEditor *textEditor = TextEditor::BaseTextEditor::currentTextEditor();
+    if (!textEditor || textEditor->textDocument() != document)
+        return;
+    if (settings.ccUseProjectChangesCache())
+        ChangesManager::instance().recordChange(document, position, charsRemoved, charsAdded);
+
+    TextEditorWidget *widget = textEditor->editorWidget();
+    if (!widget || widget->isReadOnly() || widget->multiTextCursor().hasMultipleCursors())
+        return;
+    const int cursor = widget->textCursor().position();
+    if (cursor < position || cursor > position + charsAdded)
+        return; // not an edit at the cursor
+    if (charsRemoved > 0 || charsAdded <= 0) {
+        resetTypingWindow();
+        return;
+    }
+    // The character left of the cursor, read straight from the document: a cursor move would
+    // lay the whole line out again for every character typed.
+    if (cursor <= 0 || document->document()->characterAt(cursor - 1).isPunct()) {
+        resetTypingWindow();
+        return;
+    }
+
+    recentCharCount += charsAdded;
+    if (typingTimer.elapsed() > settings.autoCompletionTypingInterval()) {
+        // The window is counted from its first character: an old one starts over here.
+        recentCharCount = charsAdded;
+        typingTimer.restart();
+    }
+    if (recentCharCount > settings.autoCompletionCharThreshold())
+        scheduleRequest(widget);
+}
+
+void TesseloClient::scheduleRequest(TextEditorWidget *editor)
+{
+    cancelRunningRequest(editor);
+    QTimer *timer = scheduledRequests.value(editor);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(
+            timer, &QTimer::timeout, this, [this, editor] { onScheduledRequestTimeout(editor); });
+        connect(editor, &QObject::destroyed, this, [this, editor] {
+            delete scheduledRequests.take(editor);
+            cancelRunningRequest(editor);
+        });
+        connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
+            cancelRunningRequest(editor);
+        });
+        scheduledRequests.insert(editor, timer);
+    }
+    timer->setProperty(cursorPositionProperty, editor->textCursor().position());
+    timer->start(int(Settings::codeCompletionSettings().startSuggestionTimer()));
+}
+
+void TesseloClient::onScheduledRequestTimeout(TextEditorWidget *editor)
+{
+    QTimer *timer = scheduledRequests.value(editor);
+    if (!timer)
+        return;
+    // A move, or punctuation typed while the timer ran, means the user is not waiting here.
+    if (editor->textCursor().position() == timer->property(cursorPositionProperty).toInt()
+        && recentCharCount > Settings::codeCompletionSettings().autoCompletionCharThreshold()) {
+        requestCompletions(editor);
+    }
+}
+
+void TesseloClient::requestCompletions(TextEditorWidget *editor)
+{
+    if (!editor || !editor->textDocument())
+        return;
+    const Utils::FilePath filePath = editor->textDocument()->filePath();
+    if (!isEnabledForProject(projectOf(filePath)))
+        return;
+    if (editor->multiTextCursor().hasMultipleCursors() || editor->textCursor().hasSelection()
+        || editor->suggestionVisible()) {
+        return;
+    }
+
+    GetCompletionParams params;
+    params.setUri(hostPathToServerUri(filePath).toString());
+    params.setVersion(documentVersion(filePath));
+    params.setPosition(Position(editor->textCursor()));
+    GetCompletionRequest request(params);
+    request.setResponseCallback([this, key = editor, editor = QPointer<TextEditorWidget>(editor)](
+                                    const GetCompletionRequest::Response &response) {
+        if (!editor) {
+            // An editor without a delay timer leaves its entry behind when it goes.
+            const auto running = runningRequests.constFind(key);
+            if (running != runningRequests.cend() && running->id() == response.id())
+                runningRequests.erase(running);
+        }
+        QTC_ASSERT(editor, return );
+        showCompletions(response, editor);
+    });
+    runningRequests.insert(editor, request);
+    sendMessage(request, SendDocUpdates::Send, LanguageClient::Schedule::Delayed);
+}
+
+void TesseloClient::cancelRunningRequest(TextEditorWidget *editor)
+{
+    const auto running = runningRequests.constFind(editor);
+    if (running == runningRequests.cend())
+        return;
+    const MessageId id = running->id();
+    runningRequests.erase(running);
+    cancelRequest(id);
+}
+
+void TesseloClient::showCompletions(const GetCompletionRequest::Response &response,
+                                    TextEditorWidget *editor)
+{
+    if (const std::optional<GetCompletionRequest::Response::Error> error = response.error())
+        log(*error);
+
+    // The position the answer belongs to. A request replaced by a newer one for the same editor
+    // still answers; it leaves the newer one's entry alone and is measured by its own position.
+    int requestPosition = -1;
+    const auto running = runningRequests.constFind(editor);
+    if (running != runningRequests.cend() && running->id() == response.id()) {
+        if (const std::optional<GetCompletionParams> params = running->params())
+            requestPosition = params->position().toPositionInDocument(editor->document());
+        runningRequests.erase(running);
+    } else {
+        return;
+    }
+
+    const QTextCursor cursor = editor->textCursor();
+    if (editor->multiTextCursor().hasMultipleCursors() || cursor.hasSelection()
+        || cursor.position() != requestPosition) {
+        return; // the user has moved on
+    }
+
+    const std::optional<GetCompletionResponse> result = response.result();
+    if (!result)
+        return;
+    QList<TextEditor::TextSuggestion::Data> suggestions;
+    for (Completion completion : result->completions().value_or(QList<Completion>())) {
+        if (!completion.isValid() || completion.text().trimmed().isEmpty())
+            continue;
+        const Range range = completion.range();
+        if (range.start().line() == range.end().line()) {
+            QString text = completion.text();
+            qsizetype end = text.size();
+            while (end > 0 && text.at(end - 1).isSpace())
+                --end;
+            text.truncate(end);
+            completion.setText(text);
+        }
+        TextEditor::TextSuggestion::Data data;
+        data.range.begin = {range.start().line() + 1, range.start().character()};
+        data.range.end = {range.end().line() + 1, range.end().character()};
+        data.position = {completion.position().line() + 1, completion.position().character()};
+        data.text = completion.text();
+        suggestions.append(data);
+    }
+    if (suggestions.isEmpty())
+        return;
+    editor->insertSuggestion(std::make_unique<LLMSuggestion>(suggestions, editor->document(), 0));
+}
+
+} // namespace Tesselo
