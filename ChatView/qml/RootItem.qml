@@ -84,7 +84,8 @@ ChatRootView {
 
             // Whether the view follows the newest text: true while it shows the end, false once
             // the user scrolls up. Judged when the view moves, not when the content grows, so
-            // a reply getting longer does not count as scrolling away.
+            // a reply getting longer does not count as scrolling away. A view not laid out yet,
+            // or whose messages all fit, shows the end whatever its contentY says.
             property bool followsEnd: true
 
             objectName: "messageList"
@@ -117,8 +118,9 @@ ChatRootView {
                                 : Qt.lighter(root.primaryColor, 1.5)
             }
 
-            onContentYChanged: followsEnd = contentY >= originY + contentHeight + bottomMargin
-                               - height - 1
+            onContentYChanged: followsEnd = height <= 0
+                               || contentHeight + topMargin + bottomMargin <= height
+                               || contentY >= originY + contentHeight + bottomMargin - height - 1
             onCountChanged: root.scrollToBottom()
             onContentHeightChanged: if (followsEnd)
                                         root.scrollToBottom()

@@ -157,6 +157,25 @@ private slots:
         QCOMPARE(badge->property("text").toString(), "tokens:0/8000");
     }
 
+    void aReplyGrowingPastTheViewOfANewChatIsFollowedToItsEnd()
+    {
+        // A reply that starts short, in a chat whose messages still fit the view, and then
+        // grows taller than the view without a message being added.
+        ChatRootView *root = m_widget->rootView();
+        QQuickItem *list = findItem(root, "messageList");
+        root->chatModel()->addMessage("Question", ChatModel::User, {});
+        root->chatModel()->addMessage("A short start", ChatModel::Assistant, "{reply}");
+        QTRY_COMPARE(findItems(root, "ChatItem").size(), 2);
+        QVERIFY(list->property("contentHeight").toReal() < list->height());
+
+        QStringList lines;
+        for (int i = 0; i < 100; ++i)
+            lines << QStringLiteral("Line %1 of the reply").arg(i);
+        root->chatModel()->addMessage(lines.join('\n'), ChatModel::Assistant, "{reply}");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+    }
+
     void aFailedRequestShowsInTheStatusLineUntilTheNextSend()
     {
         m_server->setDefaultReply(ScriptedReply::json(500, R"({"error":"model not loaded"})"));
