@@ -42,6 +42,14 @@ ChatRootView {
     palette.mid: root.secondaryColor
     palette.dark: root.textColorOn(root.backgroundColor)
 
+    // A button of the chat's rows: as wide as it wants when there is room, down to its text
+    // when the chat is narrow (a side bar), so the rows never push the chat wider than its view.
+    component RowButton: Button {
+        Layout.fillWidth: true
+        Layout.maximumWidth: implicitWidth
+        Layout.minimumWidth: implicitContentWidth + leftPadding + rightPadding
+    }
+
     Rectangle {
         anchors.fill: parent
         color: root.backgroundColor
@@ -55,15 +63,15 @@ ChatRootView {
             Layout.rightMargin: 5
             spacing: 10
 
-            Button {
+            RowButton {
                 text: qsTr("Save")
                 onClicked: root.showSaveDialog()
             }
-            Button {
+            RowButton {
                 text: qsTr("Load")
                 onClicked: root.showLoadDialog()
             }
-            Button {
+            RowButton {
                 text: qsTr("Clear")
                 onClicked: root.clearChat()
             }
@@ -213,13 +221,13 @@ ChatRootView {
             Layout.fillWidth: true
             spacing: 5
 
-            Button {
+            RowButton {
                 objectName: "sendButton"
                 Layout.alignment: Qt.AlignBottom
                 text: qsTr("Send")
                 onClicked: root.sendChatMessage()
             }
-            Button {
+            RowButton {
                 objectName: "stopButton"
                 Layout.alignment: Qt.AlignBottom
                 text: qsTr("Stop")
@@ -229,6 +237,9 @@ ChatRootView {
                 id: sharingCheck
 
                 objectName: "sharingCheck"
+                // Takes what is left; a narrow chat cuts its text short.
+                Layout.fillWidth: true
+                Layout.minimumWidth: implicitIndicatorWidth + leftPadding + rightPadding
                 text: qsTr("Share current file with models")
                 checked: root.isSharingCurrentFile
             }

@@ -176,6 +176,29 @@ private slots:
         QTRY_VERIFY(list->property("atYEnd").toBool());
     }
 
+    void aChatAsNarrowAsTheSideBarKeepsItsMessagesAndControlsInView()
+    {
+        m_widget->resize(300, 700);
+        ChatRootView *root = m_widget->rootView();
+        root->chatModel()->addMessage(
+            "See:\n```cpp\nint x = 0;\n```", ChatModel::Assistant, "{reply}");
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = findItem(root, "copyButton")) && button->width() > 0);
+        QTRY_COMPARE(root->width(), 300.0);
+
+        const auto rightEdge = [root](QQuickItem *item) {
+            return item->mapToItem(root, QPointF(item->width(), 0)).x();
+        };
+        QVERIFY2(findItem(root, "messageList")->width() <= root->width(),
+                 qPrintable(QString::number(findItem(root, "messageList")->width())));
+        for (QQuickItem *item : {button,
+                                 findItem(root, "tokenBadge"),
+                                 findItem(root, "stopButton"),
+                                 findItem(root, "sharingCheck")})
+            QVERIFY2(rightEdge(item) <= root->width(),
+                     qPrintable(item->objectName() + ": " + QString::number(rightEdge(item))));
+    }
+
     void aFailedRequestShowsInTheStatusLineUntilTheNextSend()
     {
         m_server->setDefaultReply(ScriptedReply::json(500, R"({"error":"model not loaded"})"));
