@@ -199,6 +199,31 @@ private slots:
                      qPrintable(item->objectName() + ": " + QString::number(rightEdge(item))));
     }
 
+    void aCodeBlockShowsItsLanguageBesideCopyAndWrapsALongLineInside()
+    {
+        m_widget->resize(300, 700);
+        ChatRootView *root = m_widget->rootView();
+        const QString longLine = QString("target_link_libraries(counter") + QString(40, 'x') + ")";
+        root->chatModel()->addMessage(
+            "```cmake\n" + longLine + "\n```", ChatModel::Assistant, "{reply}");
+        QQuickItem *block = nullptr;
+        QTRY_VERIFY(!findItems(root, "CodeBlock").isEmpty()
+                    && (block = findItems(root, "CodeBlock").constFirst())->width() > 0);
+
+        QQuickItem *language = findItem(block, "languageLabel");
+        QQuickItem *copy = findItem(block, "copyButton");
+        QQuickItem *code = findItem(block, "codeText");
+        QVERIFY(language && copy && code);
+        QCOMPARE(language->property("text").toString(), "cmake");
+        QVERIFY(language->width() > 0);
+        QVERIFY2(
+            language->x() + language->width() <= copy->x(),
+            qPrintable(
+                QString("%1 + %2 > %3").arg(language->x()).arg(language->width()).arg(copy->x())));
+        QVERIFY2(code->property("contentWidth").toReal() <= code->width(),
+                 qPrintable(QString::number(code->property("contentWidth").toReal())));
+    }
+
     void aFailedRequestShowsInTheStatusLineUntilTheNextSend()
     {
         m_server->setDefaultReply(ScriptedReply::json(500, R"({"error":"model not loaded"})"));

@@ -35,6 +35,7 @@ Rectangle {
     TextEdit {
         id: codeText
 
+        objectName: "codeText"
         anchors.fill: parent
         anchors.margins: 10
         text: root.code
@@ -43,13 +44,16 @@ Rectangle {
         font.family: root.monospaceFont
         font.pointSize: 12
         color: root.color.hslLightness > 0.5 ? "black" : "white"
-        wrapMode: Text.WordWrap
+        // A narrow chat breaks a long identifier too rather than letting it run out of the block.
+        wrapMode: Text.Wrap
         selectionColor: root.selectionColor
     }
 
+    // Beside the Copy button, not under it.
     TextEdit {
+        objectName: "languageLabel"
         anchors.top: parent.top
-        anchors.right: parent.right
+        anchors.right: copyButton.left
         anchors.margins: 5
         text: root.language
         readOnly: true
