@@ -9,11 +9,7 @@
 #include "ChatView/navigationpanel.h"
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
-#include "providers/claudeprovider.h"
-#include "providers/lmstudioprovider.h"
-#include "providers/ollamaprovider.h"
-#include "providers/openaicompatprovider.h"
-#include "providers/openrouterprovider.h"
+#include "providers/providers.h"
 #include "settings/configurationmanager.h"
 #include "settings/projectsettings.h"
 #include "templates/templates.h"
@@ -60,12 +56,7 @@ void TesseloPlugin::initialize()
 
 void TesseloPlugin::registerProviders()
 {
-    auto &providers = *LLMCore::ProvidersManager::instance();
-    providers.registerProvider<Providers::OllamaProvider>();
-    providers.registerProvider<Providers::LMStudioProvider>();
-    providers.registerProvider<Providers::OpenAICompatProvider>();
-    providers.registerProvider<Providers::OpenRouterProvider>();
-    providers.registerProvider<Providers::ClaudeProvider>();
+    Providers::registerProviders();
 }
 
 void TesseloPlugin::registerTemplates()

@@ -3,11 +3,7 @@
 #include "completion/llmclientinterface.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
-#include "providers/claudeprovider.h"
-#include "providers/lmstudioprovider.h"
-#include "providers/ollamaprovider.h"
-#include "providers/openaicompatprovider.h"
-#include "providers/openrouterprovider.h"
+#include "providers/providers.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/custompromptsettings.h"
 #include "settings/generalsettings.h"
@@ -146,12 +142,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         qRegisterMetaType<JsonRpcMessage>();
-        auto &providers = *LLMCore::ProvidersManager::instance();
-        providers.registerProvider<Providers::OllamaProvider>();
-        providers.registerProvider<Providers::LMStudioProvider>();
-        providers.registerProvider<Providers::OpenAICompatProvider>();
-        providers.registerProvider<Providers::OpenRouterProvider>();
-        providers.registerProvider<Providers::ClaudeProvider>();
+        Providers::registerProviders();
         Templates::registerTemplates();
 
         const QString path = m_dir.filePath("main.cpp");

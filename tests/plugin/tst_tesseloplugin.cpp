@@ -247,6 +247,9 @@ private slots:
     {
         QVERIFY(m_plugin->delayedInitialize());
         QPointer<Tesselo::TesseloClient> client = m_plugin->client;
+        // The real chat hosts made by the initialisation give way to stand-ins.
+        delete m_plugin->chatOutputPane.data();
+        delete m_plugin->navigationPanel.data();
         QPointer<QObject> pane = new QObject(m_plugin.get());
         QPointer<QObject> panel = new QObject;
         QPointer<QObject> goneEarly = new QObject;

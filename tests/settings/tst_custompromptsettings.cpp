@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -240,7 +242,13 @@ private slots:
         auto *editor = page->findChild<QTextEdit *>();
         QVERIFY(editor);
 
-        QVERIFY(QFontInfo(editor->font()).fixedPitch());
+        // Fixed pitch as the user sees it: fontconfig calls some monospaced fonts "dual" spaced,
+        // which QFontInfo does not count as fixed.
+        const QFontMetrics metrics(editor->font());
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+                 metrics.horizontalAdvance(QLatin1Char('M')));
+        QCOMPARE(editor->font().family(),
+                 QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         // A placeholder is never broken across lines.
         QCOMPARE(editor->lineWrapMode(), QTextEdit::NoWrap);
         // Nothing beside the editor squeezes it, and the help text is below it.

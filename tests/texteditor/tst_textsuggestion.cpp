@@ -81,12 +81,15 @@ private slots:
         setText("int f()\n}\n", {1, 7});
         const QTextCursor next(m_editor->document()->findBlockByNumber(1));
         const int nextTop = m_editor->cursorRect(next).top();
-        suggest("\n{\n    return 0;");
         const QTextBlock first = m_editor->document()->firstBlock();
+        // One line as this machine's fonts lay it out (the font's own height need not be it).
+        const qreal oneLine
+            = m_editor->document()->documentLayout()->blockBoundingRect(first).height();
+        suggest("\n{\n    return 0;");
         const QRectF firstRect = m_editor->document()->documentLayout()->blockBoundingRect(first);
         QCOMPARE(first.layout()->lineCount(), 3);
-        QVERIFY(firstRect.height() > 2 * m_editor->fontMetrics().height());
-        QVERIFY(m_editor->cursorRect(next).top() >= nextTop + 2 * m_editor->fontMetrics().height());
+        QVERIFY(firstRect.height() >= 3 * oneLine - 1);
+        QVERIFY(m_editor->cursorRect(next).top() >= nextTop + 2 * oneLine - 1);
     }
 
     void acceptingPutsTheTextInAtTheCursorAndKeepsWhatFollows_data()
