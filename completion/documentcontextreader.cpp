@@ -377,12 +377,16 @@ RequestScan scanFrom(
     CopyrightInfo &header = scan.header;
     // Every offset in [cleanFrom, cleanTo] is clean; keeps block starts among them.
     const auto keepClean = [&](qsizetype cleanFrom, qsizetype cleanTo) {
-        qsizetype next = entry.clean.isEmpty() ? cleanSpacing : entry.clean.last() + cleanSpacing;
-        for (next = qMax(next, cleanFrom); next <= cleanTo; next += cleanSpacing) {
-            const qsizetype blockStart = document->findBlock(int(next)).position();
-            next = qMax(blockStart, cleanFrom);
-            if (next > (entry.clean.isEmpty() ? 0 : entry.clean.last()))
-                entry.clean.append(next);
+        qsizetype last = entry.clean.isEmpty() ? 0 : entry.clean.last();
+        // A block start may lie before next (a long line): next still moves on by the spacing.
+        for (qsizetype next = qMax(last + cleanSpacing, cleanFrom); next <= cleanTo;
+             next = qMax(next, last) + cleanSpacing) {
+            const qsizetype offset
+                = qMax(qsizetype(document->findBlock(int(next)).position()), cleanFrom);
+            if (offset > last) {
+                entry.clean.append(offset);
+                last = offset;
+            }
         }
     };
     qsizetype gapStart = from;

@@ -334,6 +334,9 @@ private slots:
         QTest::newRow("many lines taken away above the part read")
             << commented(520) + "// (c) B\n" + commented(600) << QList<int>{1100} << 10 << 0
             << 16 * 100 << "" << QList<int>{900, 419, 420, 421};
+        QTest::newRow("a long line without comments")
+            << QString("int a = 1; ").repeated(2000) + "\n// (c) A\n" + commented(600)
+            << QList<int>{2, 300} << 0 << 5 << 0 << "b" << QList<int>{2, 1, 300};
         QTest::newRow("a line comment inside a block open across the cursor line")
             << commented(300) + "/* plain\n// (c) A\nx\n*/\n" + commented(300)
             << QList<int>{302, 303, 304} << 0 << 0 << 0 << "int y;\n"
