@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <iterator>
 
 namespace Tesselo {
@@ -141,13 +142,14 @@ bool isLineEnd(QChar character)
 // scan, because the pattern builds a match object per comment and the scan runs on every
 // request after an edit. Returns true when visit stopped it before any "/*" went unclosed: then
 // what was found does not depend on the text after the comment it stopped at.
+// blockCommentsClose turns false at the first "/*" that has no "*/" after it: once one has
+// none, no later one has, and the scan passes over them.
 template<typename Visit>
-bool forEachComment(QStringView text, Visit visit)
+bool forEachComment(QStringView text, Visit visit, bool &blockCommentsClose)
 {
     const qsizetype size = text.size();
     const QChar *data = text.data();
-    // Once one "/*" has no "*/" after it, no later one has.
-    bool blockCommentsClose = true;
+    blockCommentsClose = true;
     // The next '/' and '#' at or after i, found with the string's fast character search.
     const auto next = [&](char16_t character, qsizetype from) {
         const qsizetype found = text.indexOf(QChar(character), from);
@@ -203,20 +205,25 @@ HeaderScan scanUntilHeaderEnds(QStringView text, const QTextDocument *document)
     HeaderScan scan;
     CopyrightInfo &header = scan.header;
     qsizetype stoppedAt = -1;
-    const bool decided = forEachComment(text, [&](qsizetype start, qsizetype end) {
-        if (header.found && document->findBlock(int(start)).blockNumber() > header.endLine + 1) {
-            stoppedAt = start;
-            return false;
-        }
-        if (isNotice(text.sliced(start, end - start))) {
-            const CopyrightInfo notice = noticeAt(start, end, document);
-            if (!header.found)
-                header = notice;
-            else
-                header.endLine = notice.endLine;
-        }
-        return true;
-    });
+    bool blockCommentsClose = true;
+    const bool decided = forEachComment(
+        text,
+        [&](qsizetype start, qsizetype end) {
+            if (header.found
+                && document->findBlock(int(start)).blockNumber() > header.endLine + 1) {
+                stoppedAt = start;
+                return false;
+            }
+            if (isNotice(text.sliced(start, end - start))) {
+                const CopyrightInfo notice = noticeAt(start, end, document);
+                if (!header.found)
+                    header = notice;
+                else
+                    header.endLine = notice.endLine;
+            }
+            return true;
+        },
+        blockCommentsClose);
     if (decided)
         scan.decidedBefore = stoppedAt;
     return scan;
@@ -238,32 +245,240 @@ HeaderScan scanDocument(QTextDocument *document)
     return scanUntilHeaderEnds(document->toRawText(), document);
 }
 
+// Offsets kept apart by about this many characters in the lists of clean offsets below: a
+// request after an edit reads from the last one before the edit, so about this much.
+constexpr qsizetype cleanSpacing = 4096;
+
 // The header scan may read the whole document; its result is kept per document until a change
 // of its text that can alter it: with a header found and the comments after it read, a change
 // below them cannot.
+//
+// A request needs less: only whether the first run of notices ends above its cursor line. For
+// that, clean offsets are kept: offsets at which a scan from the top stands outside every
+// comment, every "/*" before them closed and no notice read. What a scan finds after a clean
+// offset depends only on the text from it on, so a request reads from the last clean offset
+// before its cursor line. A clean offset stays clean while the text up to and including its
+// character is unchanged.
 struct CachedHeader
 {
     bool valid = false;
     HeaderScan scan;
+    // Ascending.
+    QList<qsizetype> clean;
+    // Clean offsets that an edit above moved along with the text after it; ascending, all after
+    // the clean ones. They are clean again when a scan from the last clean offset reaches the
+    // first of them outside every comment and without a notice: from there on the text is the
+    // one that was scanned before.
+    QList<qsizetype> moved;
 };
 
-CopyrightInfo cachedHeader(QTextDocument *document)
+QHash<const QTextDocument *, CachedHeader> &headerCache()
 {
     static QHash<const QTextDocument *, CachedHeader> cache;
+    return cache;
+}
+
+// Text [position, position + removed) of the document became added characters.
+void followChange(CachedHeader &entry, qsizetype position, qsizetype removed, qsizetype added)
+{
+    if (entry.scan.decidedBefore < 0 || position < entry.scan.decidedBefore)
+        entry.valid = false;
+
+    const auto from = [](const QList<qsizetype> &offsets, qsizetype position) {
+        return std::lower_bound(offsets.begin(), offsets.end(), position) - offsets.begin();
+    };
+    if (!entry.moved.isEmpty() && position >= entry.moved.first()) {
+        // Inside the moved stretch: only one edited stretch is kept in front of it.
+        entry.moved.resize(from(entry.moved, position));
+        return;
+    }
+    QList<qsizetype> moved;
+    const qsizetype delta = added - removed;
+    for (const QList<qsizetype> *offsets : {&entry.clean, &entry.moved}) {
+        for (qsizetype i = from(*offsets, position + removed + 1); i < offsets->size(); ++i)
+            moved.append(offsets->at(i) + delta);
+    }
+    entry.clean.resize(from(entry.clean, position));
+    entry.moved = moved;
+}
+
+CachedHeader &cacheEntry(QTextDocument *document)
+{
+    QHash<const QTextDocument *, CachedHeader> &cache = headerCache();
     auto entry = cache.find(document);
     if (entry == cache.end()) {
         entry = cache.insert(document, {});
+        QObject::connect(document,
+                         &QTextDocument::contentsChange,
+                         document,
+                         [document](int position, int removed, int added) {
+                             followChange(headerCache()[document], position, removed, added);
+                         });
         QObject::connect(
-            document, &QTextDocument::contentsChange, document, [document](int position) {
-                CachedHeader &changed = cache[document];
-                if (changed.scan.decidedBefore < 0 || position < changed.scan.decidedBefore)
-                    changed.valid = false;
-            });
-        QObject::connect(document, &QObject::destroyed, [document] { cache.remove(document); });
+            document, &QObject::destroyed, [document] { headerCache().remove(document); });
     }
-    if (!entry->valid)
-        *entry = {true, scanDocument(document)};
-    return entry->scan.header;
+    return *entry;
+}
+
+CopyrightInfo cachedHeader(QTextDocument *document)
+{
+    CachedHeader &entry = cacheEntry(document);
+    if (!entry.valid) {
+        entry.valid = true;
+        entry.scan = scanDocument(document);
+    }
+    return entry.scan.header;
+}
+
+QString textBetween(QTextDocument *document, qsizetype from, qsizetype to)
+{
+    QTextCursor cursor(document);
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+// Whether a scan from the clean offset from reaches to outside every comment, with every "/*"
+// closed and no notice read.
+bool readsCleanTo(QTextDocument *document, qsizetype from, qsizetype to)
+{
+    const QString text = textBetween(document, from, to);
+    bool clean = true;
+    bool blockCommentsClose = true;
+    forEachComment(
+        text,
+        [&](qsizetype start, qsizetype end) {
+            // A comment that reaches the end may go on past it.
+            clean = end < text.size() && !isNotice(QStringView(text).sliced(start, end - start));
+            return clean;
+        },
+        blockCommentsClose);
+    // A last '/' outside a comment may open one with the character at to.
+    return clean && blockCommentsClose && !text.endsWith(u'/');
+}
+
+struct RequestScan
+{
+    CopyrightInfo header;
+    // The scan reached a comment that cannot join the header; where it starts.
+    bool runEnded = false;
+    qsizetype stoppedAt = -1;
+    bool blockCommentsClose = true;
+};
+
+// Scans the text [from, to) for the first run of notices, from the clean offset from, and keeps
+// clean offsets on the way while no notice has been read.
+// toIsLineEnd: to is the position of a line's end, where no comment the scan may see goes on.
+RequestScan scanFrom(
+    QTextDocument *document, CachedHeader &entry, qsizetype from, qsizetype to, bool toIsLineEnd)
+{
+    const QString text = textBetween(document, from, to);
+    RequestScan scan;
+    CopyrightInfo &header = scan.header;
+    // Every offset in [cleanFrom, cleanTo] is clean; keeps block starts among them.
+    const auto keepClean = [&](qsizetype cleanFrom, qsizetype cleanTo) {
+        qsizetype last = entry.clean.isEmpty() ? 0 : entry.clean.last();
+        // A block start may lie before next (a long line): next still moves on by the spacing.
+        for (qsizetype next = qMax(last + cleanSpacing, cleanFrom); next <= cleanTo;
+             next = qMax(next, last) + cleanSpacing) {
+            const qsizetype offset
+                = qMax(qsizetype(document->findBlock(int(next)).position()), cleanFrom);
+            if (offset > last) {
+                entry.clean.append(offset);
+                last = offset;
+            }
+        }
+    };
+    qsizetype gapStart = from;
+    forEachComment(
+        text,
+        [&](qsizetype start, qsizetype end) {
+            const qsizetype at = from + start;
+            if (header.found) {
+                if (document->findBlock(int(at)).blockNumber() > header.endLine + 1) {
+                    scan.runEnded = true;
+                    scan.stoppedAt = at;
+                    return false;
+                }
+            } else if (scan.blockCommentsClose) {
+                keepClean(gapStart, at);
+            }
+            if (isNotice(QStringView(text).sliced(start, end - start))) {
+                const CopyrightInfo notice = noticeAt(at, from + end, document);
+                if (!header.found)
+                    header = notice;
+                else
+                    header.endLine = notice.endLine;
+            }
+            gapStart = from + end;
+            return true;
+        },
+        scan.blockCommentsClose);
+    if (toIsLineEnd && !header.found && scan.blockCommentsClose && !text.endsWith(u'/')) {
+        keepClean(gapStart, to);
+        if (entry.clean.isEmpty() || entry.clean.last() < to)
+            entry.clean.append(to);
+    }
+    return scan;
+}
+
+CopyrightInfo ifAbove(const CopyrightInfo &header, int line)
+{
+    return header.found && header.endLine < line ? header : CopyrightInfo{};
+}
+
+// A scan that saw the header's run end found what the whole scan finds, which is kept as its
+// result.
+bool keepWhole(CachedHeader &entry, const RequestScan &scan)
+{
+    if (!scan.runEnded || !scan.blockCommentsClose)
+        return false;
+    entry.valid = true;
+    entry.scan = {scan.header, scan.stoppedAt};
+    return true;
+}
+
+// The first run of notices when it ends above line, else none: what cachedHeader() finds when
+// it ends above line. Reads the comments that start above the end of line, from the last clean
+// offset before it.
+CopyrightInfo cachedHeaderAbove(QTextDocument *document, int line)
+{
+    if (line <= 0)
+        return {};
+    CachedHeader &entry = cacheEntry(document);
+    const QTextBlock block = document->findBlockByNumber(line);
+    if (entry.valid || !block.isValid())
+        return ifAbove(cachedHeader(document), line);
+    const qsizetype lineEnd = block.position() + block.length() - 1;
+
+    qsizetype from = 0;
+    for (;;) {
+        from = entry.clean.isEmpty() ? 0 : entry.clean.last();
+        if (from >= lineEnd)
+            return {};
+        if (entry.moved.isEmpty() || entry.moved.first() > lineEnd)
+            break;
+        if (readsCleanTo(document, from, entry.moved.first()))
+            entry.clean.append(entry.moved);
+        entry.moved.clear();
+    }
+
+    // A header near the top ends within its first lines: they are read alone first.
+    constexpr qsizetype firstCharacters = 2048;
+    if (lineEnd - from > 2 * firstCharacters) {
+        const RequestScan first = scanFrom(document, entry, from, from + firstCharacters, false);
+        if (keepWhole(entry, first))
+            return ifAbove(first.header, line);
+        from = entry.clean.isEmpty() ? 0 : entry.clean.last();
+    }
+    const RequestScan scan = scanFrom(document, entry, from, lineEnd, true);
+    // A "/*" left open here may close below line: only the whole scan tells.
+    if (!scan.blockCommentsClose)
+        return ifAbove(cachedHeader(document), line);
+    keepWhole(entry, scan);
+    // Comments after line end start on a later line: with the run ending above line, they
+    // cannot join it.
+    return ifAbove(scan.header, line);
 }
 
 } // namespace
@@ -271,7 +486,6 @@ CopyrightInfo cachedHeader(QTextDocument *document)
 DocumentContextReader::DocumentContextReader(TextEditor::TextDocument *textDocument)
     : m_textDocument(textDocument)
     , m_document(textDocument ? textDocument->document() : nullptr)
-    , m_copyrightInfo(detectCopyrightHeader())
 {}
 
 QString DocumentContextReader::readLines(int startLine, int endLine, int cursorPosition) const
@@ -323,9 +537,8 @@ QString DocumentContextReader::contextBefore(int lineNumber, int cursorPosition)
     const auto &settings = Settings::codeCompletionSettings();
     // A header keeps its lines and those above it out of the prefix; one that lies below the
     // cursor (a notice in the middle of a file) holds nothing of the prefix and cuts nothing.
-    const int afterHeader = m_copyrightInfo.found && m_copyrightInfo.endLine < lineNumber
-                                ? m_copyrightInfo.endLine + 1
-                                : 0;
+    const CopyrightInfo header = headerAbove(lineNumber);
+    const int afterHeader = header.found ? header.endLine + 1 : 0;
     int firstLine = settings.ccReadFullFile()
                         ? afterHeader
                         : qMax(lineNumber - settings.ccReadStringsBeforeCursor(), afterHeader);
@@ -389,6 +602,13 @@ CopyrightInfo DocumentContextReader::detectCopyrightHeader() const
     if (!m_document)
         return {};
     return cachedHeader(m_document);
+}
+
+CopyrightInfo DocumentContextReader::headerAbove(int lineNumber) const
+{
+    if (!m_document)
+        return {};
+    return cachedHeaderAbove(m_document, lineNumber);
 }
 
 CopyrightInfo DocumentContextReader::scanAllComments(const QString &text,

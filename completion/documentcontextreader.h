@@ -42,7 +42,11 @@ public:
     QString fileInfoHeader() const;
     // The first run of adjacent comments that are copyright notices.
     CopyrightInfo detectCopyrightHeader() const;
-    CopyrightInfo copyrightInfo() const { return m_copyrightInfo; }
+    CopyrightInfo copyrightInfo() const { return detectCopyrightHeader(); }
+    // That run when it ends above lineNumber, else none: the header the prefix leaves out. Reads
+    // only the comments that start above the end of lineNumber, and after an edit only from
+    // shortly before it.
+    CopyrightInfo headerAbove(int lineNumber) const;
 
     // What detectCopyrightHeader() finds, found the slow way: the comment pattern run over the
     // whole text (the document's plain text), every comment read. The reference the fast scan
@@ -52,7 +56,6 @@ public:
 private:
     TextEditor::TextDocument *m_textDocument = nullptr;
     QTextDocument *m_document = nullptr;
-    CopyrightInfo m_copyrightInfo;
 };
 
 } // namespace Tesselo

@@ -4,6 +4,7 @@
 
 #include <texteditor/textdocument.h>
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -152,8 +153,8 @@ private slots:
         QTest::newRow("a header below the cursor cuts nothing above it")
             << "L0\nL1\nL2\n// Copyright X\n" + linesFrom(code, 4) << 1 << 3 << 3 << 0;
         QTest::newRow("a cursor inside the header reads the lines above it")
-            << "// Copyright X\n// (c) Y\n// Z 2020 Ann Lee\n" + linesFrom(code, 3) << 1 << 0
-            << 2 << 0;
+            << "// Copyright X\n// (c) Y\n// Z 2020 Ann Lee\n" + linesFrom(code, 3) << 1 << 0 << 2
+            << 0;
         QTest::newRow("a year and names in code are not a header")
             << "// helper functions\nint year = 2024;\nQString name = \"Jane Doe\";\n"
                    + linesFrom(code, 3)
@@ -297,6 +298,115 @@ private slots:
             found,
             DocumentContextReader::scanAllComments(document->plainText(), document->document()));
         QCOMPARE(found, (CopyrightInfo{headerStart, headerEnd, true}));
+    }
+
+    // A request reads the comments only up to its cursor line, and after an edit only from
+    // shortly before it; the header it leaves out must be the one the full scan finds whenever
+    // that one ends above the cursor line.
+    void theHeaderAboveTheCursorIsTheFullScansHeader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("linesBefore");
+        QTest::addColumn<int>("changeLine");
+        QTest::addColumn<int>("changeColumn");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QList<int>>("linesAfter");
+
+        // Long enough for several kept offsets and for the first characters read alone.
+        const auto commented = [](int lines) {
+            return QString("int x; // plain\n").repeated(lines);
+        };
+        const QString plainCode = QString("int x = 1;\n").repeated(800);
+        QTest::newRow("an edit below the part read")
+            << commented(600) << QList<int>{300} << 450 << 0 << 0 << "// (c) A\n"
+            << QList<int>{300, 449, 450, 451, 452, 600};
+        QTest::newRow("a notice typed inside the part read")
+            << commented(600) << QList<int>{500} << 200 << 10 << 0 << "(c) "
+            << QList<int>{100, 200, 201, 500};
+        QTest::newRow("a line added above the part read")
+            << commented(600) + "// (c) end\n"
+            << QList<int>{500, 601} << 0 << 0 << 0 << "int y;\n"
+            << QList<int>{500, 501, 200, 602};
+        QTest::newRow("a notice typed at the end of the cursor line")
+            << commented(600) << QList<int>{300} << 300 << 15 << 0 << " (c)"
+            << QList<int>{300, 301, 302};
+        QTest::newRow("many lines taken away above the part read")
+            << commented(520) + "// (c) B\n" + commented(600) << QList<int>{1100} << 10 << 0
+            << 16 * 100 << "" << QList<int>{900, 419, 420, 421};
+        QTest::newRow("a long line without comments")
+            << QString("int a = 1; ").repeated(2000) + "\n// (c) A\n" + commented(600)
+            << QList<int>{2, 300} << 0 << 5 << 0 << "b" << QList<int>{2, 1, 300};
+        QTest::newRow("a line comment inside a block open across the cursor line")
+            << commented(300) + "/* plain\n// (c) A\nx\n*/\n" + commented(300)
+            << QList<int>{302, 303, 304} << 0 << 0 << 0 << "int y;\n"
+            << QList<int>{303, 305};
+        QTest::newRow("a block comment open across the cursor line")
+            << commented(300) + "/* (c) A\n" + QString("x\n").repeated(5) + "*/\n" + commented(300)
+            << QList<int>{100, 300, 302, 306, 307, 400} << 0 << 0 << 0 << "int y;\n"
+            << QList<int>{302, 307, 308, 400};
+        QTest::newRow("a block comment closed by an edit below the cursor")
+            << commented(600) + "/* (c) open\n" + commented(600) << QList<int>{700, 1000} << 900
+            << 0 << 0 << "*/" << QList<int>{700, 650, 900, 901, 1000};
+        QTest::newRow("the notice above the cursor taken away")
+            << "// (c) A\n" + commented(600) << QList<int>{300} << 0 << 3 << 3 << ""
+            << QList<int>{300, 1};
+        QTest::newRow("cursors above, on and below a notice")
+            << commented(600) + "// Copyright Z\n" + commented(600)
+            << QList<int>{100, 599, 600, 601, 602, 1000} << 100 << 10 << 0 << "a"
+            << QList<int>{100, 601, 1000};
+        QTest::newRow("a notice typed at the top of code without comments")
+            << plainCode << QList<int>{400} << 0 << 0 << 0 << "// (c) top\n"
+            << QList<int>{400, 1, 0};
+        QTest::newRow("a notice typed in the edited stretch joins the next one")
+            << commented(300) + "// (c) B\n" + commented(300) << QList<int>{500} << 299 << 10 << 0
+            << "(c) " << QList<int>{500, 299, 300, 301};
+        QTest::newRow("a block opened by an edit takes in code and kept offsets")
+            << commented(100) + "int a;\n" + QString("int q;\n").repeated(49) + "int b = f(c);\n"
+                   + QString("int q;\n").repeated(49) + "int z; */\n" + commented(600)
+            << QList<int>{500} << 100 << 0 << 0 << "/* " << QList<int>{500, 150, 201};
+        QTest::newRow("a line comment run on by a removed line break")
+            << commented(300) + "// (c) A\n" + commented(300) << QList<int>{400} << 299 << 15 << 1
+            << " " << QList<int>{400, 300};
+    }
+
+    void theHeaderAboveTheCursorIsTheFullScansHeader()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, linesBefore);
+        QFETCH(int, changeLine);
+        QFETCH(int, changeColumn);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        QFETCH(QList<int>, linesAfter);
+
+        const auto document = documentWith(text);
+        const auto checkLines = [&](const QList<int> &lines) {
+            const CopyrightInfo full = DocumentContextReader::scanAllComments(document->plainText(),
+                                                                              document->document());
+            for (int line : lines) {
+                const CopyrightInfo expected
+                    = full.found && full.endLine < line ? full : CopyrightInfo{};
+                if (DocumentContextReader(document.get()).headerAbove(line) != expected)
+                    return line;
+            }
+            return -1;
+        };
+        QCOMPARE(checkLines(linesBefore), -1);
+
+        const int position
+            = document->document()->findBlockByNumber(changeLine).position() + changeColumn;
+        QTextCursor cursor(document->document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+        QCOMPARE(checkLines(linesAfter), -1);
+
+        // Every line, each request reading on from the previous one.
+        QList<int> everyLine;
+        for (int line = 0; line <= document->document()->blockCount(); ++line)
+            everyLine << line;
+        QCOMPARE(checkLines(everyLine), -1);
     }
 
     void aChangedDocumentIsScannedAgain()
