@@ -142,7 +142,7 @@ int runView(const QString &reply, int rounds, int tokensToStream)
     std::vector<double> best(std::size(marks), 1e30);
     double bestMaxMs = 1e30;
     double bestTotalMs = 1e30;
-    int missed = 0;
+    int frameless = 0;
 
     for (int round = 0; round < rounds; ++round) {
         ChatWidget widget;
@@ -159,17 +159,20 @@ int runView(const QString &reply, int rounds, int tokensToStream)
         int frames = 0;
         QObject::connect(
             widget.quickWindow(), &QQuickWindow::afterRendering, [&frames] { ++frames; });
-        // Until the widget has rendered a frame after this point (it gathers updates for a few
-        // milliseconds first; the process waits meanwhile and uses no processor time), then
-        // the queued scroll to the end, whose frame comes with the next chunk.
-        QTimer bound; // wakes the wait should no frame come
+        QTimer bound; // ends the wait when no frame comes
         bound.setSingleShot(true);
-        int missedFrames = 0;
+        int framelessChunks = 0;
+        // The updates queued so far, then the frame they asked for: the widget gathers updates
+        // for 5 ms before it renders, and the process waits meanwhile, using no processor time.
+        // A chunk that changes nothing shown (white space, trimmed away) asks for no frame, so
+        // the wait ends after 30 ms. Then what the frame queued, such as the scroll to the end,
+        // whose own frame comes with the next chunk.
         const auto settle = [&] {
-            bound.start(5000);
+            QCoreApplication::processEvents();
+            bound.start(30);
             for (const int before = frames; frames == before;) {
                 if (!bound.isActive()) {
-                    ++missedFrames;
+                    ++framelessChunks;
                     break;
                 }
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -201,7 +204,7 @@ int runView(const QString &reply, int rounds, int tokensToStream)
             }
         }
         bestTotalMs = std::min(bestTotalMs, totalNs / 1e6);
-        missed += missedFrames;
+        frameless += framelessChunks;
         bestMaxMs = std::min(bestMaxMs, *std::max_element(chunkNs.begin(), chunkNs.end()) / 1e6);
         for (size_t m = 0; m < std::size(marks); ++m) {
             if (marks[m] > tokensToStream)
@@ -229,8 +232,7 @@ int runView(const QString &reply, int rounds, int tokensToStream)
     }
     std::printf("%-28s %14.1f\n", "longest chunk, ms", bestMaxMs);
     std::printf("%-28s %14.1f\n", "whole reply, ms", bestTotalMs);
-    if (missed > 0)
-        std::printf("%d chunks rendered no frame within 5 s\n", missed);
+    std::printf("%-28s %14d\n", "chunks without a frame", frameless);
     return 0;
 }
 
