@@ -8,9 +8,9 @@
 // - model: the client's trim, the model's in-place update, and the split of the message into
 //   text and code parts that the view asks for, without any view.
 // - view: the same updates into a shown chat widget (offscreen platform, software scene, as the
-//   tests use), each chunk timed from the model update until the widget has rendered the frame
-//   that shows it, scrolled to the end: bindings, delegates, re-layout and rendering included.
-//   The widget renders on the GUI thread, so that time is all GUI-thread work.
+//   tests use), each chunk's processor time from the model update until the widget has rendered
+//   the frame that shows it, scrolled to the end: bindings, delegates, re-layout and rendering
+//   included. The widget renders on the GUI thread, so that time is GUI-thread work.
 //
 // Run: tesselo-bench-chatstreaming [model|view] [rounds] [tokens]   (model: default 5 rounds, the
 //      best is shown; view: 1 round by default, and the reply may be cut at a number of tokens)
@@ -127,8 +127,9 @@ double medianUs(std::vector<qint64> values)
 
 // The processor time the program has used so far, in nanoseconds: std::clock, which counts the
 // process's time on the processor (not the time it waits) on Linux and macOS. The chat widget
-// renders on the GUI thread and no other thread works while a reply streams in, so this is the
-// GUI thread's work. (On Windows std::clock counts wall time, waits included.)
+// renders on the GUI thread; the only other work is what Qt hands its thread pool while drawing
+// (image conversions), which the GUI thread waits for, so it counts too. (On Windows std::clock
+// counts wall time, waits included.)
 qint64 processorNs()
 {
     return qint64(double(std::clock()) * 1e9 / CLOCKS_PER_SEC);
@@ -149,13 +150,11 @@ int runView(const QString &reply, int rounds, int tokensToStream)
         widget.resize(800, 600);
         widget.show();
         // Nothing is rendered before the platform window is exposed.
-        for (QElapsedTimer bound; !bound.isValid() || bound.elapsed() < 5000;) {
-            if (!bound.isValid())
-                bound.start();
-            if (widget.windowHandle() && widget.windowHandle()->isExposed())
-                break;
+        QElapsedTimer exposing;
+        exposing.start();
+        while (!(widget.windowHandle() && widget.windowHandle()->isExposed())
+               && exposing.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
         int frames = 0;
         QObject::connect(
             widget.quickWindow(), &QQuickWindow::afterRendering, [&frames] { ++frames; });
@@ -232,7 +231,7 @@ int runView(const QString &reply, int rounds, int tokensToStream)
     }
     std::printf("%-28s %14.1f\n", "longest chunk, ms", bestMaxMs);
     std::printf("%-28s %14.1f\n", "whole reply, ms", bestTotalMs);
-    std::printf("%-28s %14d\n", "chunks without a frame", frameless);
+    std::printf("%-28s %14d\n", "chunks, no frame in 30 ms", frameless);
     return 0;
 }
 
