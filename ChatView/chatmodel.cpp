@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace Tesselo::Chat {
 
 ChatModel::ChatModel(QObject *parent)
@@ -119,6 +121,65 @@ QList<MessagePart> ChatModel::processMessageContent(const QString &content) cons
 
     m_lastSplit = {content, parts, settledParts, settledEnd};
     return parts;
+}
+
+int MessagePartsModel::rowCount(const QModelIndex &) const
+{
+    return int(m_parts.size());
+}
+
+QVariant MessagePartsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_parts.size())
+        return {};
+    const MessagePart &part = m_parts.at(index.row());
+    switch (role) {
+    case Type:
+        return QVariant::fromValue(part.type);
+    case Text:
+        return part.text;
+    case Language:
+        return part.language;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MessagePartsModel::roleNames() const
+{
+    return {{Type, "type"}, {Text, "text"}, {Language, "language"}};
+}
+
+QList<MessagePart> MessagePartsModel::parts() const
+{
+    return m_parts;
+}
+
+void MessagePartsModel::setParts(const QList<MessagePart> &parts)
+{
+    bool changed = false;
+    const qsizetype kept = std::min(m_parts.size(), parts.size());
+    for (qsizetype row = 0; row < kept; ++row) {
+        if (m_parts.at(row) == parts.at(row))
+            continue;
+        m_parts[row] = parts.at(row);
+        const QModelIndex at = index(int(row));
+        emit dataChanged(at, at);
+        changed = true;
+    }
+    if (parts.size() > kept) {
+        beginInsertRows(QModelIndex(), int(kept), int(parts.size()) - 1);
+        m_parts.append(parts.sliced(kept));
+        endInsertRows();
+        changed = true;
+    } else if (m_parts.size() > kept) {
+        beginRemoveRows(QModelIndex(), int(kept), int(m_parts.size()) - 1);
+        m_parts.resize(kept);
+        endRemoveRows();
+        changed = true;
+    }
+    if (changed)
+        emit partsChanged();
 }
 
 QList<ChatModel::Message> ChatModel::getChatHistory() const

@@ -38,6 +38,37 @@ QML_NAMED_ELEMENT(MessagePart)
 QML_FOREIGN_NAMESPACE(Tesselo::Chat::MessagePart)
 } // namespace MessagePartType
 
+// The parts of one message as a list model, for the repeater of a message bubble. Given the parts
+// again (a reply being streamed, a little longer at every chunk), it reports only what differs:
+// a row whose part changed, rows added at the end or removed from it. So the view keeps the
+// delegates of the parts that stayed as they were, and only the open last part is laid out
+// again, instead of every part of a growing reply at every chunk.
+class MessagePartsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(
+        QList<Tesselo::Chat::MessagePart> parts READ parts WRITE setParts NOTIFY partsChanged FINAL)
+
+public:
+    enum Roles { Type = Qt::UserRole, Text, Language };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QList<MessagePart> parts() const;
+    void setParts(const QList<MessagePart> &parts);
+
+signals:
+    void partsChanged();
+
+private:
+    QList<MessagePart> m_parts;
+};
+
 // The conversation of one chat: messages oldest first, each with an estimated token count, kept
 // within the chat history token limit by dropping the oldest. A list model the chat view shows
 // directly; the chat client appends to it and streams replies into it.

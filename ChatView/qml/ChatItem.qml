@@ -7,13 +7,20 @@ import ChatView
 Rectangle {
     id: root
 
-    property alias msgModel: repeater.model
+    // The parts as the chat model splits them. The repeater shows them through a parts model
+    // that reports only the parts that changed, so while a reply streams in, the parts already
+    // closed keep their delegates and only the last one takes the new text.
+    property alias msgModel: partsModel.parts
     property color fontColor
     property color codeBgColor
     property color selectionColor
 
     height: column.height
     radius: 8
+
+    MessagePartsModel {
+        id: partsModel
+    }
 
     Column {
         id: column
@@ -23,18 +30,20 @@ Rectangle {
         spacing: 5
 
         Repeater {
-            id: repeater
+            model: partsModel
 
             delegate: Loader {
                 id: part
 
-                required property var modelData
-                readonly property bool isCode: modelData && modelData.type === MessagePart.Code
+                required property int type
+                required property string text
+                required property string language
+                readonly property bool isCode: type === MessagePart.Code
 
                 // Code blocks sit inset from the bubble's sides; prose pads itself.
                 x: isCode ? 10 : 0
                 width: column.width - (isCode ? 20 : 0)
-                sourceComponent: !modelData ? null : isCode ? codeComponent : textComponent
+                sourceComponent: isCode ? codeComponent : textComponent
 
                 Component {
                     id: textComponent
@@ -43,7 +52,7 @@ Rectangle {
                         height: implicitHeight + 10
                         verticalAlignment: Text.AlignVCenter
                         leftPadding: 10
-                        text: part.modelData.text
+                        text: part.text
                         color: root.fontColor
                         selectionColor: root.selectionColor
                     }
@@ -53,8 +62,8 @@ Rectangle {
                     id: codeComponent
 
                     CodeBlock {
-                        code: part.modelData.text
-                        language: part.modelData.language
+                        code: part.text
+                        language: part.language
                         color: root.codeBgColor
                         selectionColor: root.selectionColor
                     }

@@ -8,6 +8,7 @@
 using namespace Tesselo;
 using Tesselo::Chat::ChatModel;
 using Tesselo::Chat::MessagePart;
+using Tesselo::Chat::MessagePartsModel;
 
 using Message = ChatModel::Message;
 
@@ -312,6 +313,84 @@ private slots:
         // A text that only shares a beginning with the last one.
         const QString other = reply.left(30) + "changed ```z```";
         QCOMPARE(streaming.processMessageContent(other), ChatModel().processMessageContent(other));
+    }
+
+    // A bubble's repeater keeps the delegates of the rows the parts model leaves alone, so a
+    // streamed chunk must touch only the parts it changed.
+    void thePartsModelReportsOnlyThePartsThatChanged_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QList<int>>("changedRows");
+        QTest::addColumn<int>("inserted"); // rows added at the end
+        QTest::addColumn<int>("removed");  // rows taken from the end
+
+        const QString closed = "Intro\n```cpp\nint a;\n```\n";
+        QTest::newRow("more prose changes the last part")
+            << closed + "Do" << closed + "Done" << QList<int>{2} << 0 << 0;
+        QTest::newRow("an opened fence stays in the last part")
+            << closed + "Then" << closed + "Then\n```py\npri" << QList<int>{2} << 0 << 0;
+        QTest::newRow("a closing fence splits the last part and adds the block")
+            << closed + "Then\n```py\nprint()\n``" << closed + "Then\n```py\nprint()\n```"
+            << QList<int>{2} << 1 << 0;
+        QTest::newRow("the same text changes nothing")
+            << closed + "Done" << closed + "Done" << QList<int>{} << 0 << 0;
+        QTest::newRow("a shorter text changes the differing part and drops the rest")
+            << closed + "Done" << QString("Intro\n```cpp\nint") << QList<int>{0} << 0 << 2;
+        QTest::newRow("a first text fills an empty model")
+            << QString() << closed << QList<int>{} << 2 << 0;
+    }
+    void thePartsModelReportsOnlyThePartsThatChanged()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QList<int>, changedRows);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        const ChatModel splitter;
+        MessagePartsModel parts;
+        parts.setParts(splitter.processMessageContent(before));
+        const int rowsBefore = parts.rowCount();
+
+        QSignalSpy changes(&parts, &MessagePartsModel::dataChanged);
+        QSignalSpy insertions(&parts, &MessagePartsModel::rowsInserted);
+        QSignalSpy removals(&parts, &MessagePartsModel::rowsRemoved);
+        QSignalSpy resets(&parts, &MessagePartsModel::modelReset);
+        QSignalSpy notified(&parts, &MessagePartsModel::partsChanged);
+        const QList<MessagePart> expected = splitter.processMessageContent(after);
+        parts.setParts(expected);
+
+        QCOMPARE(parts.parts(), expected);
+        QList<int> changed;
+        for (const QList<QVariant> &change : changes) {
+            const int first = change.at(0).toModelIndex().row();
+            for (int row = first; row <= change.at(1).toModelIndex().row(); ++row)
+                changed.append(row);
+        }
+        QCOMPARE(changed, changedRows);
+        QCOMPARE(insertions.size(), inserted ? 1 : 0);
+        if (inserted) {
+            QCOMPARE(insertions.at(0).at(1).toInt(), rowsBefore - removed);
+            QCOMPARE(insertions.at(0).at(2).toInt(), rowsBefore + inserted - 1);
+        }
+        QCOMPARE(removals.size(), removed ? 1 : 0);
+        if (removed) {
+            QCOMPARE(removals.at(0).at(1).toInt(), rowsBefore - removed);
+            QCOMPARE(removals.at(0).at(2).toInt(), rowsBefore - 1);
+        }
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(notified.size(), changed.isEmpty() && !inserted && !removed ? 0 : 1);
+        for (int row = 0; row < parts.rowCount(); ++row) {
+            const QModelIndex at = parts.index(row);
+            QCOMPARE(at.data(MessagePartsModel::Type).value<MessagePart::PartType>(),
+                     expected.at(row).type);
+            QCOMPARE(at.data(MessagePartsModel::Text).toString(), expected.at(row).text);
+            QCOMPARE(at.data(MessagePartsModel::Language).toString(), expected.at(row).language);
+        }
+        const QHash<int, QByteArray> names{{MessagePartsModel::Type, "type"},
+                                           {MessagePartsModel::Text, "text"},
+                                           {MessagePartsModel::Language, "language"}};
+        QCOMPARE(parts.roleNames(), names);
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -103,6 +104,37 @@ private slots:
         QCOMPARE(code[0]->property("code").toString(), "for (;;) {}");
         QCOMPARE(code[0]->property("language").toString(), "cpp");
         QVERIFY(bubbles[1]->height() > code[0]->height());
+    }
+
+    // While a reply streams in, the parts it already closed keep their items (nothing of them is
+    // laid out again) and the open last part takes the new text in place.
+    void aStreamedChunkUpdatesOnlyTheReplysLastPart()
+    {
+        ChatModel *model = m_widget->rootView()->chatModel();
+        const QString closed = "Intro\n```cpp\nint a;\n```\n";
+        model->addMessage(closed + "Th", ChatModel::Assistant, "{reply}");
+        QQuickItem *bubble = nullptr;
+        QTRY_VERIFY((bubble = findItem(m_widget->rootView(), "ChatItem")));
+        QTRY_COMPARE(findItems(bubble, "TextBlock").size(), 2);
+        const QList<QPointer<QQuickItem>> before{findItems(bubble, "TextBlock").at(0),
+                                                 findItem(bubble, "CodeBlock"),
+                                                 findItems(bubble, "TextBlock").at(1)};
+
+        model->addMessage(closed + "Then\n```py\npri", ChatModel::Assistant, "{reply}");
+        QTRY_COMPARE(before.at(2)->property("text").toString(), "Then\n```py\npri");
+        model->addMessage(closed + "Then\n```py\nprint()\n```", ChatModel::Assistant, "{reply}");
+        QTRY_COMPARE(findItems(bubble, "CodeBlock").size(), 2);
+
+        const QList<QQuickItem *> texts = findItems(bubble, "TextBlock");
+        const QList<QQuickItem *> code = findItems(bubble, "CodeBlock");
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0), before.at(0).data());
+        QCOMPARE(code.at(0), before.at(1).data());
+        QCOMPARE(texts.at(1), before.at(2).data());
+        QCOMPARE(texts.at(0)->property("text").toString(), "Intro");
+        QCOMPARE(texts.at(1)->property("text").toString(), "Then");
+        QCOMPARE(code.at(1)->property("code").toString(), "print()");
+        QCOMPARE(code.at(1)->property("language").toString(), "py");
     }
 
     void theCopyButtonPutsTheBlocksCodeOnTheClipboard()
