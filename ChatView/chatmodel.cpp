@@ -33,6 +33,8 @@ QVariant ChatModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(message.role);
     case Content:
         return message.content;
+    case Parts:
+        return QVariant::fromValue<QObject *>(m_partsModels.at(index.row()));
     default:
         return {};
     }
@@ -40,7 +42,7 @@ QVariant ChatModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChatModel::roleNames() const
 {
-    return {{RoleType, "roleType"}, {Content, "content"}};
+    return {{RoleType, "roleType"}, {Content, "content"}, {Parts, "parts"}};
 }
 
 void ChatModel::addMessage(const QString &content, ChatRole role, const QString &id)
@@ -51,12 +53,15 @@ void ChatModel::addMessage(const QString &content, ChatRole role, const QString 
         m_totalTokens += count - last.tokenCount;
         last.content = content;
         last.tokenCount = count;
+        m_partsModels.last()->setParts(processMessageContent(content));
         const QModelIndex changed = index(int(m_messages.size()) - 1);
-        emit dataChanged(changed, changed);
+        emit dataChanged(changed, changed, {Content});
     } else {
         const int row = int(m_messages.size());
+        MessagePartsModel *parts = partsModelFor(content);
         beginInsertRows(QModelIndex(), row, row);
         m_messages.append({role, content, count, id});
+        m_partsModels.append(parts);
         m_totalTokens += count;
         endInsertRows();
     }
@@ -69,14 +74,26 @@ void ChatModel::trim()
     while (m_totalTokens > tokensThreshold() && !m_messages.isEmpty()) {
         beginRemoveRows(QModelIndex(), 0, 0);
         m_totalTokens -= m_messages.takeFirst().tokenCount;
+        // Its bubble may still hold it until the view lets the delegate go.
+        m_partsModels.takeFirst()->deleteLater();
         endRemoveRows();
     }
+}
+
+MessagePartsModel *ChatModel::partsModelFor(const QString &content)
+{
+    auto parts = new MessagePartsModel(this);
+    parts->setParts(processMessageContent(content));
+    return parts;
 }
 
 void ChatModel::clear()
 {
     beginResetModel();
     m_messages.clear();
+    for (MessagePartsModel *parts : std::as_const(m_partsModels))
+        parts->deleteLater();
+    m_partsModels.clear();
     m_totalTokens = 0;
     endResetModel();
     emit totalTokensChanged();

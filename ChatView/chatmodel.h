@@ -83,7 +83,10 @@ public:
     enum ChatRole { System = 0, User = 1, Assistant = 2 };
     Q_ENUM(ChatRole)
 
-    enum Roles { RoleType = Qt::UserRole, Content };
+    // Parts: the message's MessagePartsModel, which the chat model keeps up to date as the
+    // message changes. A bubble shows it directly, so a streamed chunk reaches the view as the
+    // parts that changed, not as the whole text and all its parts converted for QML again.
+    enum Roles { RoleType = Qt::UserRole, Content, Parts };
 
     struct Message
     {
@@ -133,8 +136,11 @@ private:
     };
 
     void trim();
+    MessagePartsModel *partsModelFor(const QString &content);
 
     QList<Message> m_messages;
+    // One per message, in the same order; children of the model.
+    QList<MessagePartsModel *> m_partsModels;
     int m_totalTokens = 0;
     mutable Split m_lastSplit;
 };

@@ -14,7 +14,8 @@
 //
 // Run: tesselo-bench-chatstreaming [model|view] [rounds] [tokens]   (model: default 5 rounds, the
 //      best is shown; view: 1 round by default, and the reply may be cut at a number of tokens)
-//      QT_QPA_PLATFORM=offscreen is set unless the caller set a platform.
+//      QT_QPA_PLATFORM=offscreen is set unless the caller set a platform; the view mode renders
+//      with the software scene graph unless QSG_RHI_BACKEND names another.
 
 #include "ChatView/chatmodel.h"
 #include "ChatView/chatrootview.h"
@@ -244,7 +245,9 @@ int main(int argc, char **argv)
         = argc > 1 && (QByteArray(argv[1]) == "view" || QByteArray(argv[1]) == "model") ? 2 : 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (view)
+    // QSG_RHI_BACKEND (for example opengl, under a display) times the hardware scene graph
+    // instead, whose renderer visits only what changed.
+    if (view && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     const int rounds

@@ -7,20 +7,16 @@ import ChatView
 Rectangle {
     id: root
 
-    // The parts as the chat model splits them. The repeater shows them through a parts model
-    // that reports only the parts that changed, so while a reply streams in, the parts already
-    // closed keep their delegates and only the last one takes the new text.
-    property alias msgModel: partsModel.parts
+    // The message's parts model, kept by the chat model: it reports only the parts that
+    // changed, so while a reply streams in, the parts already closed keep their delegates and
+    // only the last one takes the new text.
+    property alias msgModel: partsRepeater.model
     property color fontColor
     property color codeBgColor
     property color selectionColor
 
     height: column.height
     radius: 8
-
-    MessagePartsModel {
-        id: partsModel
-    }
 
     Column {
         id: column
@@ -30,7 +26,7 @@ Rectangle {
         spacing: 5
 
         Repeater {
-            model: partsModel
+            id: partsRepeater
 
             delegate: Loader {
                 id: part

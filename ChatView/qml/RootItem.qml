@@ -114,10 +114,12 @@ ChatRootView {
 
             delegate: ChatItem {
                 required property var roleType
-                required property string content
+                // The message's parts model: the bubble never takes the whole text, which a
+                // streamed reply would hand over again at every chunk.
+                required property QtObject parts
 
                 width: messageList.width - scrollBar.width
-                msgModel: root.chatModel.processMessageContent(content)
+                msgModel: parts
                 color: roleType === ChatModel.User ? root.primaryColor : root.secondaryColor
                 fontColor: root.textColorOn(root.primaryColor)
                 codeBgColor: root.codeColor

@@ -2,6 +2,7 @@
 #include "settings/chatassistantsettings.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -209,9 +210,10 @@ private slots:
         model.addMessage("hello", ChatModel::Assistant, "r1");
 
         const QHash<int, QByteArray> names = model.roleNames();
-        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.size(), 3);
         QCOMPARE(names.value(Qt::UserRole), QByteArray("roleType"));
         QCOMPARE(names.value(Qt::UserRole + 1), QByteArray("content"));
+        QCOMPARE(names.value(Qt::UserRole + 2), QByteArray("parts"));
 
         const QVariant role = model.data(model.index(1), Qt::UserRole);
         QCOMPARE(role.metaType(), QMetaType::fromType<ChatModel::ChatRole>());
@@ -220,6 +222,47 @@ private slots:
         QVERIFY(!model.data(model.index(0), Qt::DisplayRole).isValid());
         QVERIFY(!model.data(model.index(2), Qt::UserRole).isValid());
         QVERIFY(!model.data(QModelIndex(), Qt::UserRole).isValid());
+    }
+
+    // The bubbles show each message through its parts model, so it must follow the message: a
+    // streamed reply updates it in place and says nothing of the text to the view again, and a
+    // message dropped by the limit or by clear takes its parts model with it.
+    void eachMessagesPartsModelFollowsItsText()
+    {
+        ChatModel model;
+        const auto partsOf = [&model](int row) {
+            return qobject_cast<MessagePartsModel *>(
+                model.data(model.index(row), ChatModel::Parts).value<QObject *>());
+        };
+        const QString question400 = ofTokens(400);
+        model.addMessage(question400, ChatModel::User, {});
+        model.addMessage("Use\n```cpp\nint a;", ChatModel::Assistant, "r1");
+        QPointer<MessagePartsModel> question = partsOf(0);
+        MessagePartsModel *reply = partsOf(1);
+        QVERIFY(question && reply && question != reply);
+        QCOMPARE(question->parts(), model.processMessageContent(question400));
+
+        QSignalSpy rowChanges(&model, &ChatModel::dataChanged);
+        QSignalSpy partChanges(reply, &MessagePartsModel::dataChanged);
+        QSignalSpy partInsertions(reply, &MessagePartsModel::rowsInserted);
+        const QString grown = "Use\n```cpp\nint a;\n```\nDone.";
+        model.addMessage(grown, ChatModel::Assistant, "r1");
+        QCOMPARE(partsOf(1), reply);
+        QCOMPARE(reply->parts(), model.processMessageContent(grown));
+        QCOMPARE(partChanges.count(), 1); // the open block closed
+        QCOMPARE(partInsertions.count(), 1); // the prose after it
+        QCOMPARE(rowChanges.count(), 1);
+        QCOMPARE(rowChanges.at(0).at(2).value<QList<int>>(), QList<int>{ChatModel::Content});
+
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        model.addMessage(ofTokens(700), ChatModel::User, {}); // 400 + 6 + 700: the question goes
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(partsOf(0), reply);
+        QTRY_VERIFY(question.isNull());
+
+        QPointer<MessagePartsModel> last = partsOf(0);
+        model.clear();
+        QTRY_VERIFY(last.isNull());
     }
 
     void theRequestArrayStartsWithTheSystemEntryAndLeavesSystemMessagesOut_data()
