@@ -242,14 +242,18 @@ private slots:
         client.sendMessage("What does it do?", sharing);
         QVERIFY(m_server->waitForRequests(1));
 
+        // Rows without the file name leave out its place holder.
+        const auto withPath = [&path](const QString &text) {
+            return text.contains(QLatin1String("%1")) ? text.arg(path) : text;
+        };
         const QJsonArray messages = messagesOf(m_server->lastRequest());
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0).toObject(),
-                 (QJsonObject{{"role", "system"}, {"content", expected.arg(path)}}));
+                 (QJsonObject{{"role", "system"}, {"content", withPath(expected)}}));
         QCOMPARE(messages.at(1).toObject(),
                  (QJsonObject{{"role", "user"}, {"content", "What does it do?"}}));
         if (!logged.isEmpty())
-            QVERIFY2(log.contains(logged.arg(path)), qPrintable(log.all()));
+            QVERIFY2(log.contains(withPath(logged)), qPrintable(log.all()));
     }
 
     void aStreamedReplyGrowsOneAssistantMessageInPlace()
