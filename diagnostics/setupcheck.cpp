@@ -752,7 +752,8 @@ private:
                 .arg(target.providerName, target.settingsBox);
         }
         if (httpStatus == 404) {
-            return Tr::tr("Check that the URL leads to a %1 server, without an extra path, in %2.")
+            return Tr::tr(
+                       "Check that the URL leads to the %1 server, without an extra path, in %2.")
                 .arg(target.providerName, target.settingsBox);
         }
         return Tr::tr("The server's own log may say more.");
