@@ -19,6 +19,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
+#include "settings/providersettings.h"
 
 #include <core/icore.h>
 
@@ -417,9 +418,11 @@ private:
             return;
         if (m_stepIndex >= m_steps.size()) {
             m_done = true;
+            const QPointer<Run> self(this);
             ++m_emitting;
             emit m_owner->finished(m_owner->allPassed());
-            --m_emitting;
+            if (self)
+                --m_emitting;
             return;
         }
         const auto step = m_steps.at(m_stepIndex++);
@@ -436,8 +439,12 @@ private:
             return;
         const CheckResult result{name, title, status, detail, figures};
         m_owner->m_results.append(result);
+        // A receiver that runs an event loop of its own may see this run deleted there.
+        const QPointer<Run> self(this);
         ++m_emitting;
         emit m_owner->checkFinished(result);
+        if (!self)
+            return;
         --m_emitting;
         // A receiver may have cancelled or restarted the run; this object then lives until the
         // event loop deletes it, and goes no further.
@@ -1273,6 +1280,9 @@ void SetupCheck::setTimeoutMs(int ms)
 void SetupCheck::start()
 {
     cancel();
+    // The API keys are read from the credential store once, when the provider settings are
+    // first built; that bounded wait happens here, never in the middle of the checks.
+    Settings::providerSettings();
     m_results.clear();
     m_run.reset(new Run(this, m_targets, m_timeoutMs));
     m_run->begin();
