@@ -350,6 +350,7 @@ struct FetchOutcome
 {
     bool answered = false; // an HTTP reply came, whatever its status
     bool timedOut = false; // no complete reply within the step's bound
+    bool tooLarge = false; // a body past the model list's bound
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int httpStatus = 0;
     QString reason; // empty when it succeeded
@@ -688,6 +689,7 @@ private:
             QByteArray body;
             QString reason;
             bool timedOut = false;
+            bool tooLarge = false;
         };
         auto state = std::make_shared<State>();
         const auto failWith = [reply, state](const QString &reason) {
@@ -706,6 +708,7 @@ private:
                 return;
             if (state->body.size() + reply->bytesAvailable()
                 > LLMCore::ReplyLimits::maxModelListBytes) {
+                state->tooLarge = true;
                 failWith(Tr::tr("the reply is larger than %1 bytes")
                              .arg(LLMCore::ReplyLimits::maxModelListBytes));
                 return;
@@ -727,6 +730,7 @@ private:
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             outcome.answered = status.isValid() && !state->timedOut;
             outcome.timedOut = state->timedOut;
+            outcome.tooLarge = state->tooLarge;
             outcome.error = reply->error();
             outcome.httpStatus = status.toInt();
             outcome.reason = state->reason.isEmpty()
@@ -817,8 +821,8 @@ private:
                      Tr::tr("Nothing answers at %1 (connection refused). %2").arg(shownUrl, fix));
             } else if (outcome.timedOut) {
                 fail(Tr::tr("the server does not answer"),
-                     Tr::tr("No answer from %1 within %2: the server is busy or stuck, or "
-                            "something on the way drops the connection. %3")
+                     Tr::tr("No complete answer from %1 within %2: the server is busy or "
+                            "stuck, or something on the way holds the connection. %3")
                          .arg(shownUrl, wholeSeconds(m_timeoutMs), fix));
             } else {
                 fail(Tr::tr("the server does not answer"),
@@ -837,6 +841,16 @@ private:
             return;
         }
         const QString listUrl = Providers::ModelListRequest::shownUrl(listing->request.url());
+        if (outcome.tooLarge) {
+            fail(Tr::tr("the server's model list cannot be read"),
+                 Tr::tr("%1 sent more than %2 bytes for its model list, more than a model server "
+                        "lists. Check that it is the %3 server, and the provider and the URL in "
+                        "%4.")
+                     .arg(listUrl)
+                     .arg(LLMCore::ReplyLimits::maxModelListBytes)
+                     .arg(target.providerName, target.settingsBox));
+            return;
+        }
         if (!outcome.reason.isEmpty()) {
             fail(Tr::tr("the server answered its model list with an error"),
                  Tr::tr("%1 answered %2. %3")

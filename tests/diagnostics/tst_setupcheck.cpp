@@ -379,7 +379,21 @@ void tst_SetupCheck::aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt_data()
     QTest::newRow("refusing") << "Ollama" << true << ScriptedReply() << "(connection refused)"
                               << notAnswering;
     QTest::newRow("never answering") << "Ollama" << false << ScriptedReply::never()
-                                     << "No answer from http://127.0.0.1:" << notAnswering;
+                                     << "No complete answer from http://127.0.0.1:" << notAnswering;
+    // A byte every 100 ms: never silent for long, but the whole list would take seconds.
+    QTest::newRow("trickling") << "Ollama" << false
+                               << ScriptedReply::stream(
+                                      TestModelServer::splitEvery(ollamaModels, 1),
+                                      ScriptedReply::Framing::Chunked,
+                                      "application/json")
+                                      .withDelay(100)
+                               << "No complete answer from http://127.0.0.1:" << notAnswering;
+    QTest::newRow("a list past its bound")
+        << "Ollama" << false
+        << ScriptedReply::json(
+               200, R"({"models":[{"name":")" + QByteArray(9 * 1024 * 1024, 'x') + "\"}]}")
+        << "sent more than 8388608 bytes for its model list"
+        << "Skipped: the server's model list cannot be read.";
     QTest::newRow("answering 401")
         << "Ollama" << false << ScriptedReply::json(401, R"({"error":"unauthorized"})")
         << "answered HTTP 401 Unauthorized: unauthorized. The server wants an authorisation"
