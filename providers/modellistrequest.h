@@ -9,7 +9,17 @@
 
 #include <optional>
 
+class QNetworkReply;
+
 namespace Tesselo::Providers {
+
+// Why a model listing failed, for people: the settings dialogs and the setup check say it.
+struct ModelListFailure
+{
+    QString url;    // the URL tried
+    QString reason; // one line: "connection refused", "no complete reply within 10 s",
+                    // "HTTP 401 Unauthorized: <the server's message, cut>", "the reply is not JSON"
+};
 
 // The blocking GET behind a provider's model listing. The settings dialogs wait for it, so it is
 // bounded: the whole listing in time (a server that never answers, or trickles its answer, must
@@ -32,6 +42,21 @@ public:
     // The most bytes of a body the last fetch held at once, its own copy and what the reply had
     // waiting together: what the server made it keep.
     static qsizetype lastPeakBytesHeld();
+
+    // The last fetch's failure; empty after a fetch that succeeded.
+    static std::optional<ModelListFailure> lastFailure();
+
+    // One line saying why a finished reply failed, for people: "connection refused",
+    // "HTTP 404 Not Found: <the server's message>", ...; body is what the reply carried (its
+    // error text, if the server sent one). Empty when the reply did not fail.
+    static QString failureReason(QNetworkReply *reply, const QByteArray &body);
+    // "no complete reply within 10 s" (or "... within 500 ms" when not whole seconds).
+    static QString timeoutReason(int ms);
+    // The server's message in an error body cut to one short line: the JSON "error" (text, or
+    // its "message") or "message", else the body's first line.
+    static QString serverMessage(const QByteArray &body);
+    // The URL as it may be shown: without user name or password.
+    static QString shownUrl(const QUrl &url);
 };
 
 } // namespace Tesselo::Providers

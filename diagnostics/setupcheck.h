@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace Tesselo::Diagnostics {
+
+struct CheckResult
+{
+    enum class Status { Pass, Fail, Skip };
+    QString name;  // stable machine name, e.g. "settings-file", "credential-store",
+                   // "completion.provider", "completion.url", "completion.server",
+                   // "completion.model", "completion.template", "completion.key",
+                   // "completion.probe", and the same with "chat." for chat
+    QString title; // one line for people: "Code completion: server answering"
+    Status status = Status::Skip;
+    QString detail;      // the verdict; on failure, also what to do
+    QJsonObject figures; // optional numbers, e.g. the probe's "firstByteMs", "totalMs",
+                         // "tokensPerSecond"
+};
+
+QString statusName(CheckResult::Status status); // "pass", "fail", "skip"
+
+// Runs every setup check against the settings as they are now (applied values: the CLI applies
+// its one-run overrides to the settings in memory before starting). Asynchronous: nothing
+// blocks the event loop; each check's verdict is emitted as soon as it is known, in order.
+// Every network step is bounded. Checks that cannot be run because an earlier one failed are
+// reported with Status::Skip and say why.
+class SetupCheck : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Targets { CompletionAndChat, CompletionOnly, ChatOnly };
+    explicit SetupCheck(QObject *parent = nullptr);
+    ~SetupCheck() override;
+
+    void setTargets(Targets targets);
+    // Bound on each network step (server answering, model list); the probe has its own,
+    // longer bound. For tests.
+    void setTimeoutMs(int ms);
+    void start();  // restarts if running
+    void cancel(); // aborts network steps; finished() is not emitted after it
+    bool isRunning() const;
+
+    QList<CheckResult> results() const;
+    bool allPassed() const; // no Fail among the results (Skip does not fail)
+    // {"ok": bool, "checks": [{"name", "title", "status", "detail", ...figures}]}
+    QJsonObject toJson() const;
+
+signals:
+    void checkFinished(const Tesselo::Diagnostics::CheckResult &result);
+    void finished(bool allPassed);
+
+private:
+    class Run;
+    std::unique_ptr<Run> m_run;
+    QList<CheckResult> m_results;
+    Targets m_targets = Targets::CompletionAndChat;
+    int m_timeoutMs = 5000;
+};
+
+} // namespace Tesselo::Diagnostics
