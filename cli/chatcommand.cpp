@@ -76,12 +76,11 @@ int ChatCommand::run(const Invocation &invocation)
                 Terminal::out(sent.toText() + QLatin1Char('\n'));
             }
         });
-    QObject::connect(handler,
-                     &LLMCore::RequestHandler::replyProgress,
-                     &wait,
-                     [&wait](const QString &, qint64 bytes) {
-                         wait.progress().setBytesReceived(bytes);
-                     });
+    QObject::connect(
+        handler,
+        &LLMCore::RequestHandler::replyProgress,
+        &wait,
+        [&wait](const QString &, qint64 bytes) { wait.progress().setBytesReceived(bytes); });
     QObject::connect(
         handler,
         &LLMCore::RequestHandler::completionReceived,
@@ -108,15 +107,17 @@ int ChatCommand::run(const Invocation &invocation)
             }
             wait.finish(ExitCode::success);
         });
-    QObject::connect(&client, &Chat::ClientInterface::errorOccurred, &wait, [&](const QString &error) {
-        if (wait.isFinished())
-            return;
-        endLine();
-        Terminal::error(sent.isEmpty()
-                            ? QStringLiteral("the chat request was not sent: %1").arg(error)
-                            : QStringLiteral("the chat request to %1 failed: %2").arg(sent.url, error));
-        wait.finish(ExitCode::failure);
-    });
+    QObject::connect(
+        &client, &Chat::ClientInterface::errorOccurred, &wait, [&](const QString &error) {
+            if (wait.isFinished())
+                return;
+            endLine();
+            Terminal::error(
+                sent.isEmpty()
+                    ? QStringLiteral("the chat request was not sent: %1").arg(error)
+                    : QStringLiteral("the chat request to %1 failed: %2").arg(sent.url, error));
+            wait.finish(ExitCode::failure);
+        });
     // Ended without an error and without the model's end: nothing complete came.
     QObject::connect(handler,
                      &LLMCore::RequestHandler::requestFinished,
@@ -139,9 +140,9 @@ int ChatCommand::run(const Invocation &invocation)
     client.sendMessage(message, invocation.file.has_value());
     if (sent.isEmpty() && !wait.isFinished()) {
         const QString reason = ToolLog::instance().failureSince(mark);
-        Terminal::error(QStringLiteral("the chat request was not sent: %1")
-                            .arg(reason.isEmpty() ? QStringLiteral("no reason was logged")
-                                                  : reason));
+        Terminal::error(
+            QStringLiteral("the chat request was not sent: %1")
+                .arg(reason.isEmpty() ? QStringLiteral("no reason was logged") : reason));
         return ExitCode::failure;
     }
     const int code = wait.exec();

@@ -26,12 +26,11 @@ TextEditor::TextDocument *openTextFile(const QString &path, QString *error)
     const qsizetype mark = ToolLog::instance().mark();
     Core::IEditor *editor
         = Core::EditorManager::openEditor(Utils::FilePath::fromString(info.absoluteFilePath()));
-    auto document = editor ? qobject_cast<TextEditor::TextDocument *>(editor->document())
-                           : nullptr;
+    auto document = editor ? qobject_cast<TextEditor::TextDocument *>(editor->document()) : nullptr;
     if (!document) {
         const QString reason = ToolLog::instance().failureSince(mark);
-        *error = reason.isEmpty() ? QStringLiteral("%1: cannot be opened as text").arg(path)
-                                  : reason;
+        *error
+            = reason.isEmpty() ? QStringLiteral("%1: cannot be opened as text").arg(path) : reason;
     }
     return document;
 }

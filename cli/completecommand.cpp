@@ -84,9 +84,8 @@ CompleteCommand::Place CompleteCommand::parsePlace(const QString &argument, QStr
 {
     Place place;
     const qsizetype columnColon = argument.lastIndexOf(QLatin1Char(':'));
-    const qsizetype lineColon = columnColon > 0
-                                    ? argument.lastIndexOf(QLatin1Char(':'), columnColon - 1)
-                                    : -1;
+    const qsizetype lineColon
+        = columnColon > 0 ? argument.lastIndexOf(QLatin1Char(':'), columnColon - 1) : -1;
     bool lineOk = false;
     bool columnOk = false;
     if (lineColon > 0) {
@@ -142,24 +141,22 @@ int CompleteCommand::run(const Invocation &invocation)
 
     SentRequest sent;
     QJsonObject reply;
-    QObject::connect(handler,
-                     &LLMCore::RequestHandler::requestSent,
-                     &wait,
-                     [&](const QString &, const QNetworkRequest &networkRequest, const QByteArray &body) {
-                         sent = SentRequest(networkRequest,
-                                            body,
-                                            provider ? provider->apiKey() : QString());
-                         wait.progress().setWhat(QStringLiteral("Waiting for ") + sent.url);
-                         wait.progress().setBytesReceived(0);
-                         if (invocation.showRequest && !invocation.json)
-                             Terminal::out(sent.toText() + QLatin1Char('\n'));
-                     });
-    QObject::connect(handler,
-                     &LLMCore::RequestHandler::replyProgress,
-                     &wait,
-                     [&wait](const QString &, qint64 bytes) {
-                         wait.progress().setBytesReceived(bytes);
-                     });
+    QObject::connect(
+        handler,
+        &LLMCore::RequestHandler::requestSent,
+        &wait,
+        [&](const QString &, const QNetworkRequest &networkRequest, const QByteArray &body) {
+            sent = SentRequest(networkRequest, body, provider ? provider->apiKey() : QString());
+            wait.progress().setWhat(QStringLiteral("Waiting for ") + sent.url);
+            wait.progress().setBytesReceived(0);
+            if (invocation.showRequest && !invocation.json)
+                Terminal::out(sent.toText() + QLatin1Char('\n'));
+        });
+    QObject::connect(
+        handler,
+        &LLMCore::RequestHandler::replyProgress,
+        &wait,
+        [&wait](const QString &, qint64 bytes) { wait.progress().setBytesReceived(bytes); });
     QObject::connect(&server,
                      &LanguageClient::BaseClientInterface::messageReceived,
                      &wait,
@@ -171,19 +168,19 @@ int CompleteCommand::run(const Invocation &invocation)
                          wait.finish(ExitCode::success);
                      });
     // A request the server does not answer has failed: the handler says why.
-    QObject::connect(handler,
-                     &LLMCore::RequestHandler::requestFinished,
-                     &wait,
-                     [&](const QString &id, bool success, const QString &errorString) {
-                         if (id != requestId || wait.isFinished())
-                             return;
-                         Terminal::error(
-                             success ? QStringLiteral("the reply from %1 held no suggestion")
-                                           .arg(sent.url)
-                                     : QStringLiteral("the completion request to %1 failed: %2")
-                                           .arg(sent.url, errorString));
-                         wait.finish(ExitCode::failure);
-                     });
+    QObject::connect(
+        handler,
+        &LLMCore::RequestHandler::requestFinished,
+        &wait,
+        [&](const QString &id, bool success, const QString &errorString) {
+            if (id != requestId || wait.isFinished())
+                return;
+            Terminal::error(
+                success ? QStringLiteral("the reply from %1 held no suggestion").arg(sent.url)
+                        : QStringLiteral("the completion request to %1 failed: %2")
+                              .arg(sent.url, errorString));
+            wait.finish(ExitCode::failure);
+        });
     // The plug-in's own way of cancelling: the server aborts the model request, which closes
     // its connection.
     wait.setCancel([&server, &requestId] {
@@ -196,9 +193,9 @@ int CompleteCommand::run(const Invocation &invocation)
         // Refused before it went out: no provider or template by that name, a body the
         // provider does not take. The server logs why and answers nothing.
         const QString reason = ToolLog::instance().failureSince(mark);
-        Terminal::error(QStringLiteral("the completion request was not sent: %1")
-                            .arg(reason.isEmpty() ? QStringLiteral("no reason was logged")
-                                                  : reason));
+        Terminal::error(
+            QStringLiteral("the completion request was not sent: %1")
+                .arg(reason.isEmpty() ? QStringLiteral("no reason was logged") : reason));
         return ExitCode::failure;
     }
     const int code = wait.exec();

@@ -57,11 +57,10 @@ int DoctorCommand::run(const Invocation &invocation)
             };
             const qsizetype failed = count(CheckResult::Status::Fail);
             const qsizetype skipped = count(CheckResult::Status::Skip);
-            QString summary = failed == 0
-                                  ? QStringLiteral("All checks passed")
-                                  : QStringLiteral("%1 of %2 checks failed")
-                                        .arg(failed)
-                                        .arg(results.size());
+            QString summary
+                = failed == 0
+                      ? QStringLiteral("All checks passed")
+                      : QStringLiteral("%1 of %2 checks failed").arg(failed).arg(results.size());
             if (skipped > 0)
                 summary += QStringLiteral(" (%1 skipped)").arg(skipped);
             Terminal::out(QLatin1Char('\n') + summary + QStringLiteral(".\n"));

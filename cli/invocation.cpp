@@ -76,7 +76,8 @@ Exit status: 0 with the list; 1 when the server cannot be reached, does not answ
 answers with an error, or lists no models (the message says which).
 )";
 
-const char completeHelp[] = R"(Usage: tesselo-cli complete FILE:LINE:COLUMN [--show-request] [options]
+const char completeHelp[]
+    = R"(Usage: tesselo-cli complete FILE:LINE:COLUMN [--show-request] [options]
 
 Runs Tesselo's code completion on FILE with the cursor at LINE and COLUMN, counted from 1 as
 editors show them (COLUMN counts characters; one past the end of the line is its end), and
@@ -167,7 +168,8 @@ Invocation Invocation::parse(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version(QStringLiteral("version"), {});
-    const QCommandLineOption settingsPath(QStringLiteral("settings-path"), {}, QStringLiteral("dir"));
+    const QCommandLineOption settingsPath(
+        QStringLiteral("settings-path"), {}, QStringLiteral("dir"));
     const QCommandLineOption json(QStringLiteral("json"), {});
     const QCommandLineOption verbose(QStringLiteral("verbose"), {});
     const QCommandLineOption timeout(QStringLiteral("timeout"), {}, QStringLiteral("seconds"));

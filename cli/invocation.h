@@ -28,9 +28,9 @@ struct Invocation
     std::optional<QString> promptTemplate;
 
     // Of one command or another.
-    bool completion = false; // doctor
-    bool chat = false;       // doctor, models
-    bool showRequest = false; // complete, chat
+    bool completion = false;     // doctor
+    bool chat = false;           // doctor, models
+    bool showRequest = false;    // complete, chat
     std::optional<QString> file; // chat
 
     // An invocation that cannot run: what was wrong, in one line. Empty when it can.
@@ -46,8 +46,8 @@ struct Invocation
 // How the tool ends.
 namespace ExitCode {
 constexpr int success = 0;
-constexpr int failure = 1; // a check failed, the server failed, the file or position is wrong
-constexpr int usage = 2;   // an unknown command or option, a missing or malformed argument
+constexpr int failure = 1;       // a check failed, the server failed, the file or position is wrong
+constexpr int usage = 2;         // an unknown command or option, a missing or malformed argument
 constexpr int interrupted = 130; // Ctrl+C
 } // namespace ExitCode
 

@@ -19,12 +19,12 @@ namespace Tesselo::Cli {
 int ModelsCommand::run(const Invocation &invocation)
 {
     const Settings::GeneralSettings &general = Settings::generalSettings();
-    const QString providerName = (invocation.chat ? general.caProvider : general.ccProvider)
-                                     .expandedValue();
+    const QString providerName
+        = (invocation.chat ? general.caProvider : general.ccProvider).expandedValue();
     const QString url = (invocation.chat ? general.caUrl : general.ccUrl).expandedValue();
 
-    LLMCore::Provider *provider = LLMCore::ProvidersManager::instance()->getProviderByName(
-        providerName);
+    LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
     if (!provider) {
         Terminal::error(QStringLiteral("no provider \"%1\" (see --provider)").arg(providerName));
         return ExitCode::failure;

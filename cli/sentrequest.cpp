@@ -34,9 +34,9 @@ SentRequest::SentRequest(const QNetworkRequest &request,
 {
     for (const QByteArray &name : request.rawHeaderList()) {
         const QString value = QString::fromUtf8(request.rawHeader(name));
-        headers.append({QString::fromLatin1(name),
-                        carriesCredential(name) ? maskedHeaderValue(value)
-                                                : masked(value, apiKey)});
+        headers.append(
+            {QString::fromLatin1(name),
+             carriesCredential(name) ? maskedHeaderValue(value) : masked(value, apiKey)});
     }
 }
 

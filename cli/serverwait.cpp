@@ -12,17 +12,18 @@ ServerWait::ServerWait(const QString &what, int timeoutMs, QObject *parent)
 {
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
+    // Finished first: what the cancel makes the request report is not the reason any more.
     connect(&m_deadline, &QTimer::timeout, this, [this] {
+        finish(ExitCode::failure);
         if (m_cancel)
             m_cancel();
         Terminal::error(m_timeoutMessage.arg(m_timeoutMs / 1000.0));
-        finish(ExitCode::failure);
     });
     Interrupts::instance().setHandler([this] {
+        finish(ExitCode::interrupted);
         if (m_cancel)
             m_cancel();
         Terminal::error(QStringLiteral("cancelled"));
-        finish(ExitCode::interrupted);
     });
 }
 

@@ -113,8 +113,8 @@ void ProgressLine::clearCurrent()
 {
     if (progressWidth() == 0)
         return;
-    const QString blank = QLatin1Char('\r') + QString(progressWidth(), QLatin1Char(' '))
-                          + QLatin1Char('\r');
+    const QString blank
+        = QLatin1Char('\r') + QString(progressWidth(), QLatin1Char(' ')) + QLatin1Char('\r');
     progressWidth() = 0;
     write(stderr, blank);
 }

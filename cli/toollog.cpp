@@ -52,7 +52,8 @@ QString ToolLog::failureSince(qsizetype mark) const
 {
     const auto namesFailure = [](const QString &line) {
         const QString lower = line.toLower();
-        return lower.contains(QLatin1String("error")) || lower.contains(QLatin1String("no provider"))
+        return lower.contains(QLatin1String("error"))
+               || lower.contains(QLatin1String("no provider"))
                || lower.contains(QLatin1String("no template"))
                || lower.contains(QLatin1String("could not"));
     };
@@ -73,7 +74,8 @@ QString ToolLog::failureSince(qsizetype mark) const
         return lines.isEmpty() ? QString() : lines.constLast().section(QLatin1Char('\n'), 0, 0);
     }
     const QString first = parts.takeFirst();
-    return parts.isEmpty() ? first : first + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    return parts.isEmpty() ? first
+                           : first + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
 }
 
 } // namespace Tesselo::Cli
