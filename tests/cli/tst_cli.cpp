@@ -266,14 +266,22 @@ private slots:
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QString>("maskedLine");
 
-        const QByteArray openAiReply = compact(
-            {{"choices",
-              QJsonArray{QJsonObject{
-                  {"message", QJsonObject{{"role", "assistant"}, {"content", "Value = 42;"}}},
-                  {"finish_reason", "stop"}}}}});
-        const QByteArray claudeReply = compact(
-            {{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Value = 42;"}}}},
-             {"stop_reason", "end_turn"}});
+        // Chat templates serve an instruct model, whose prose would become comments: the
+        // replies hold the code in a block, as such models write it.
+        const QString code = QStringLiteral("```cpp\nValue = 42;\n```");
+        const QByteArray openAiReply
+            = compact({{"choices",
+                        QJsonArray{QJsonObject{
+                            {"message", QJsonObject{{"role", "assistant"}, {"content", code}}},
+                            {"finish_reason", "stop"}}}}});
+        const QJsonObject delta{{"type", "text_delta"}, {"text", code}};
+        const ScriptedReply claudeReply = ScriptedReply::stream(
+            {"event: content_block_delta\ndata: "
+                 + compact({{"type", "content_block_delta"}, {"index", 0}, {"delta", delta}})
+                 + "\n",
+             "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n"},
+            ScriptedReply::Framing::Chunked,
+            "text/event-stream");
         QTest::newRow("no key: Ollama")
             << "Ollama"
             << "Ollama Auto FIM" << QString() << QByteArray("/api/generate")
@@ -287,8 +295,8 @@ private slots:
         QTest::newRow("an API key header: Claude")
             << "Claude"
             << "Claude Code Completion"
-            << "Tesselo.claudeApiKey" << QByteArray("/v1/messages")
-            << ScriptedReply::json(200, claudeReply) << QString("x-api-key: ****");
+            << "Tesselo.claudeApiKey" << QByteArray("/v1/messages") << claudeReply
+            << QString("x-api-key: ****");
     }
 
     void showRequestPrintsTheRequestAsSentWithTheKeyMasked()
