@@ -66,6 +66,8 @@ signals:
     requestSent(const QString &requestId, const QNetworkRequest &request, const QByteArray &body);
     // The bytes of a request's reply received so far, each time more arrive.
     void replyProgress(const QString &requestId, qint64 bytesReceived);
+    // The server's first answer to a request (its reply headers) has arrived: for timing it.
+    void replyStarted(const QString &requestId);
 
 private:
     struct ReplyState;
