@@ -622,6 +622,85 @@ private slots:
         QCOMPARE(cli.out, QByteArray());
     }
 
+    void doctorSaysWhatIsWrong_data()
+    {
+        QTest::addColumn<bool>("refusing");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("failing");
+
+        QTest::newRow("a running server, lines for people")
+            << false << QStringList() << QStringList();
+        QTest::newRow("a running server, JSON") << false << QStringList{"--json"} << QStringList();
+        QTest::newRow("a running server, code completion only, JSON")
+            << false << QStringList{"--json", "--completion"} << QStringList();
+        QTest::newRow("a refusing server, lines for people")
+            << true << QStringList() << QStringList{"completion.server", "chat.server"};
+        QTest::newRow("a refusing server, JSON")
+            << true << QStringList{"--json"} << QStringList{"completion.server", "chat.server"};
+    }
+
+    void doctorSaysWhatIsWrong()
+    {
+        QFETCH(bool, refusing);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, failing);
+
+        m_server.setRoute(
+            "/api/tags",
+            ScriptedReply::json(
+                200, R"({"models":[{"name":"test-model"},{"name":"test-chat-model"}]})"));
+        m_server.setRoute("/api/generate", ollamaStream({"a + b"}));
+        m_server.setRoute("/api/chat", ollamaChatStream({"Hello there."}));
+        if (refusing) {
+            const QString url = refusingUrl();
+            writeSettings({{"Tesselo.ccUrl", url}, {"Tesselo.caUrl", url}});
+        }
+
+        Cli cli(QStringList{"doctor", "--settings-path", m_home->path()} + options);
+        QVERIFY(cli.waitForFinished());
+
+        QCOMPARE(cli.exitCode(), failing.isEmpty() ? 0 : 1);
+        if (!options.contains("--json")) {
+            // One line a check, a verdict first; then an empty line and the sum.
+            const QStringList lines = QString::fromUtf8(cli.out).split('\n');
+            const qsizetype blank = lines.indexOf(QString());
+            QVERIFY2(blank > 2, cli.out.constData());
+            for (const QString &line : lines.mid(0, blank)) {
+                QVERIFY2(line.startsWith("PASS  ") || line.startsWith("FAIL  ")
+                             || line.startsWith("SKIP  "),
+                         qPrintable(line));
+            }
+            const QStringList failed = lines.mid(0, blank).filter(QRegularExpression("^FAIL  "));
+            QCOMPARE(failed.size(), failing.size());
+            for (const QString &line : failed)
+                QVERIFY2(line.contains("server answering") && line.contains("connection refused"),
+                         qPrintable(line));
+            QCOMPARE(lines.value(blank + 1).startsWith("All checks passed"), failing.isEmpty());
+            return;
+        }
+
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(cli.out, &error);
+        QVERIFY2(document.isObject(), qPrintable(error.errorString()));
+        QCOMPARE(document.object().value("ok"), QJsonValue(failing.isEmpty()));
+        const QJsonArray checks = document.object().value("checks").toArray();
+        QVERIFY(checks.size() > 2);
+        QStringList names;
+        QStringList failed;
+        for (const QJsonValue &value : checks) {
+            const QJsonObject check = value.toObject();
+            const QString status = check.value("status").toString();
+            QVERIFY2(QStringList({"pass", "fail", "skip"}).contains(status), qPrintable(status));
+            QVERIFY(check.value("detail").isString() && check.value("title").isString());
+            names << check.value("name").toString();
+            if (status == "fail")
+                failed << names.last();
+        }
+        QCOMPARE(failed, failing);
+        QVERIFY(names.contains("settings-file") && names.contains("completion.probe"));
+        QCOMPARE(names.contains("chat.probe"), !options.contains("--completion"));
+    }
+
     void theCommandLineIsChecked_data()
     {
         QTest::addColumn<QStringList>("arguments");
