@@ -48,8 +48,8 @@ int ChatCommand::run(const Invocation &invocation)
                     invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
                                                   : defaultTimeoutMs);
 
-    SentRequest sent;
-    QString requestId;
+    wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
+    const SentRequest &sent = wait.sent();
     // The reply's text as far as it has been printed; the handler hands over all of it every
     // time, and only what is new is written.
     QString printed;
@@ -63,30 +63,10 @@ int ChatCommand::run(const Invocation &invocation)
     };
     QObject::connect(
         handler,
-        &LLMCore::RequestHandler::requestSent,
-        &wait,
-        [&](const QString &id, const QNetworkRequest &networkRequest, const QByteArray &body) {
-            requestId = id;
-            sent = SentRequest(networkRequest, body, provider ? provider->apiKey() : QString());
-            wait.progress().setWhat(QStringLiteral("Waiting for ") + sent.url);
-            wait.progress().setBytesReceived(0);
-            if (invocation.showRequest) {
-                if (invocation.json)
-                    return;
-                Terminal::out(sent.toText() + QLatin1Char('\n'));
-            }
-        });
-    QObject::connect(
-        handler,
-        &LLMCore::RequestHandler::replyProgress,
-        &wait,
-        [&wait](const QString &, qint64 bytes) { wait.progress().setBytesReceived(bytes); });
-    QObject::connect(
-        handler,
         &LLMCore::RequestHandler::completionReceived,
         &wait,
         [&](const QString &text, const QJsonObject &request, bool isComplete) {
-            if (wait.isFinished() || request.value(QLatin1String("id")).toString() != requestId)
+            if (wait.isFinished() || request.value(QLatin1String("id")).toString() != sent.id)
                 return;
             if (!invocation.json) {
                 const QString added = text.startsWith(printed) ? text.mid(printed.size()) : text;
@@ -123,7 +103,7 @@ int ChatCommand::run(const Invocation &invocation)
                      &LLMCore::RequestHandler::requestFinished,
                      &wait,
                      [&](const QString &id, bool success, const QString &) {
-                         if (!success || id != requestId || wait.isFinished())
+                         if (!success || id != sent.id || wait.isFinished())
                              return;
                          endLine();
                          Terminal::error(QStringLiteral("the reply from %1 ended before the "
@@ -139,10 +119,8 @@ int ChatCommand::run(const Invocation &invocation)
     const qsizetype mark = ToolLog::instance().mark();
     client.sendMessage(message, invocation.file.has_value());
     if (sent.isEmpty() && !wait.isFinished()) {
-        const QString reason = ToolLog::instance().failureSince(mark);
-        Terminal::error(
-            QStringLiteral("the chat request was not sent: %1")
-                .arg(reason.isEmpty() ? QStringLiteral("no reason was logged") : reason));
+        Terminal::error(QStringLiteral("the chat request was not sent: %1")
+                            .arg(ServerWait::notSentReason(mark)));
         return ExitCode::failure;
     }
     const int code = wait.exec();

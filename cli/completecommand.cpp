@@ -139,24 +139,9 @@ int CompleteCommand::run(const Invocation &invocation)
                     invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
                                                   : defaultTimeoutMs);
 
-    SentRequest sent;
+    wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
+    const SentRequest &sent = wait.sent();
     QJsonObject reply;
-    QObject::connect(
-        handler,
-        &LLMCore::RequestHandler::requestSent,
-        &wait,
-        [&](const QString &, const QNetworkRequest &networkRequest, const QByteArray &body) {
-            sent = SentRequest(networkRequest, body, provider ? provider->apiKey() : QString());
-            wait.progress().setWhat(QStringLiteral("Waiting for ") + sent.url);
-            wait.progress().setBytesReceived(0);
-            if (invocation.showRequest && !invocation.json)
-                Terminal::out(sent.toText() + QLatin1Char('\n'));
-        });
-    QObject::connect(
-        handler,
-        &LLMCore::RequestHandler::replyProgress,
-        &wait,
-        [&wait](const QString &, qint64 bytes) { wait.progress().setBytesReceived(bytes); });
     QObject::connect(&server,
                      &LanguageClient::BaseClientInterface::messageReceived,
                      &wait,
@@ -192,10 +177,8 @@ int CompleteCommand::run(const Invocation &invocation)
     if (sent.isEmpty() && !wait.isFinished()) {
         // Refused before it went out: no provider or template by that name, a body the
         // provider does not take. The server logs why and answers nothing.
-        const QString reason = ToolLog::instance().failureSince(mark);
-        Terminal::error(
-            QStringLiteral("the completion request was not sent: %1")
-                .arg(reason.isEmpty() ? QStringLiteral("no reason was logged") : reason));
+        Terminal::error(QStringLiteral("the completion request was not sent: %1")
+                            .arg(ServerWait::notSentReason(mark)));
         return ExitCode::failure;
     }
     const int code = wait.exec();

@@ -26,10 +26,12 @@ QString maskedHeaderValue(const QString &value)
 
 } // namespace
 
-SentRequest::SentRequest(const QNetworkRequest &request,
+SentRequest::SentRequest(const QString &id,
+                         const QNetworkRequest &request,
                          const QByteArray &body,
                          const QString &apiKey)
-    : url(masked(request.url().toString(), apiKey))
+    : id(id)
+    , url(masked(request.url().toString(), apiKey))
     , body(masked(QString::fromUtf8(body), apiKey))
 {
     for (const QByteArray &name : request.rawHeaderList()) {

@@ -19,8 +19,12 @@ class SentRequest
 {
 public:
     SentRequest() = default;
-    SentRequest(const QNetworkRequest &request, const QByteArray &body, const QString &apiKey);
+    SentRequest(const QString &id,
+                const QNetworkRequest &request,
+                const QByteArray &body,
+                const QString &apiKey);
 
+    QString id; // the request's id, as the request handler knows it
     QString url;
     QList<QPair<QString, QString>> headers;
     QString body;

@@ -1,6 +1,10 @@
 #include "serverwait.h"
 
 #include "invocation.h"
+#include "toollog.h"
+
+#include "llmcore/provider.h"
+#include "llmcore/requesthandler.h"
 
 namespace Tesselo::Cli {
 
@@ -30,6 +34,36 @@ ServerWait::ServerWait(const QString &what, int timeoutMs, QObject *parent)
 ServerWait::~ServerWait()
 {
     Interrupts::instance().setHandler(nullptr);
+}
+
+void ServerWait::followRequests(LLMCore::RequestHandler *handler,
+                                const LLMCore::Provider *provider,
+                                bool print)
+{
+    connect(handler,
+            &LLMCore::RequestHandler::requestSent,
+            this,
+            [this, provider, print](
+                const QString &id, const QNetworkRequest &request, const QByteArray &body) {
+                m_sent = SentRequest(id, request, body, provider ? provider->apiKey() : QString());
+                m_progress.setWhat(QStringLiteral("Waiting for ") + m_sent.url);
+                m_progress.setBytesReceived(0);
+                if (print)
+                    Terminal::out(m_sent.toText() + QLatin1Char('\n'));
+            });
+    connect(handler,
+            &LLMCore::RequestHandler::replyProgress,
+            this,
+            [this](const QString &id, qint64 bytes) {
+                if (id == m_sent.id)
+                    m_progress.setBytesReceived(bytes);
+            });
+}
+
+QString ServerWait::notSentReason(qsizetype logMark)
+{
+    const QString reason = ToolLog::instance().failureSince(logMark);
+    return reason.isEmpty() ? QStringLiteral("no reason was logged") : reason;
 }
 
 int ServerWait::exec()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sentrequest.h"
 #include "terminal.h"
 
 #include <QEventLoop>
@@ -7,6 +8,11 @@
 #include <QTimer>
 
 #include <functional>
+
+namespace Tesselo::LLMCore {
+class Provider;
+class RequestHandler;
+} // namespace Tesselo::LLMCore
 
 namespace Tesselo::Cli {
 
@@ -27,6 +33,16 @@ public:
     void setCancel(const std::function<void()> &cancel) { m_cancel = cancel; }
 
     ProgressLine &progress() { return m_progress; }
+
+    // Follows the requests `handler` puts onto the network: sent() is the last one (keys of
+    // `provider` masked), printed on standard output first when `print`, and the progress line
+    // counts the bytes of its reply.
+    void
+    followRequests(LLMCore::RequestHandler *handler, const LLMCore::Provider *provider, bool print);
+    // Empty until a request has gone out.
+    const SentRequest &sent() const { return m_sent; }
+    // Why nothing went out, from what was logged since `logMark` (see ToolLog::mark).
+    static QString notSentReason(qsizetype logMark);
     // What the error says when the overall bound passes; "%1" is the bound in seconds.
     void setTimeoutMessage(const QString &message) { m_timeoutMessage = message; }
 
@@ -43,6 +59,7 @@ private:
     QEventLoop m_loop;
     QTimer m_deadline;
     std::function<void()> m_cancel;
+    SentRequest m_sent;
     QString m_timeoutMessage;
     int m_timeoutMs;
     int m_exitCode = 0;
