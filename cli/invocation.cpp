@@ -28,7 +28,8 @@ Options (before or after the command):
   --url URL             use this server URL for this run
   --model NAME          use this model for this run
   --template NAME       use this prompt template for this run
-  --json                print one JSON document instead of lines for people
+  --json                print one JSON document instead of lines for people (a failure
+                        is still said in one line on standard error)
   --timeout SECONDS     the longest wait for the server (see each command's help)
   --verbose             also print Tesselo's log lines on standard error
   -h, --help            print help (with a command: that command's help)
