@@ -516,6 +516,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("complete, before any answer") << "complete";
         QTest::newRow("chat, in the middle of the reply") << "chat";
+        QTest::newRow("doctor, while the server is silent") << "doctor";
     }
 
     void ctrlCCancelsTheRunningRequest()
@@ -524,10 +525,20 @@ private slots:
         QFETCH(QString, command);
         m_server.setRoute("/api/generate", ScriptedReply::never());
         m_server.setRoute("/api/chat", ollamaChatStream({"Hello", " again"}).step());
+        m_server.setRoute("/api/tags", ScriptedReply::never());
         QSignalSpy closed(&m_server, &TestModelServer::connectionClosed);
-        Cli cli(command == "complete" ? QStringList{"complete", QString(place).arg(m_fixture)}
-                                      : QStringList{"chat", "Hello?"},
-                environmentWithSettings());
+        const QMap<QString, QStringList> arguments{
+            {"complete",
+             { "complete",
+               QString(place).arg(m_fixture) }},
+            {"chat",
+             { "chat",
+               "Hello?" }},
+            {"doctor",
+             { "doctor",
+               "--completion" }},
+        };
+        Cli cli(arguments.value(command), environmentWithSettings());
 
         QVERIFY(m_server.waitForRequests(1));
         if (command == "chat") {
@@ -544,7 +555,10 @@ private slots:
         QVERIFY(!closed.isEmpty());
         QCOMPARE(m_server.requestCount(), 1);
         // What arrived stays printed, its line ended.
-        QCOMPARE(cli.out, command == "chat" ? QByteArray("Hello\n") : QByteArray());
+        if (command == "chat")
+            QCOMPARE(cli.out, QByteArray("Hello\n"));
+        else if (command == "complete")
+            QCOMPARE(cli.out, QByteArray());
 #else
         QSKIP("sends SIGINT");
 #endif
