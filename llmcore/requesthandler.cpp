@@ -108,6 +108,8 @@ void RequestHandler::sendLLMRequest(const LLMConfig &config, const QJsonObject &
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::SameOriginRedirectPolicy);
 
+    const QString requestId = request.value(QLatin1String("id")).toString();
+    emit requestSent(requestId, networkRequest, body);
     QNetworkReply *reply = m_manager->post(networkRequest, body);
     if (!reply) {
         Logger::instance().log(QStringLiteral("Error: Failed to create network reply"), true);
@@ -116,7 +118,7 @@ void RequestHandler::sendLLMRequest(const LLMConfig &config, const QJsonObject &
     ReplyReading::attach(reply, ReplyReading::kindOf(config.providerRequest));
 
     auto state = std::make_shared<ReplyState>();
-    state->id = request.value(QLatin1String("id")).toString();
+    state->id = requestId;
     state->request = request;
     state->config = config;
     activeRequests.insert(state->id, reply);
@@ -162,6 +164,9 @@ void RequestHandler::sendLLMRequest(const LLMConfig &config, const QJsonObject &
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, state] {
         handleFinished(reply, state);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, state](qint64 received, qint64) {
+        emit replyProgress(state->id, received);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QMap>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,13 @@ signals:
     void completionReceived(const QString &completion, const QJsonObject &request, bool isComplete);
     void requestFinished(const QString &requestId, bool success, const QString &errorString);
     void requestCancelled(const QString &requestId);
+    // Just before a request goes onto the network: its URL and headers as the provider set
+    // them, and the body as posted. The headers may carry an API key: receivers that show them
+    // must mask it.
+    void
+    requestSent(const QString &requestId, const QNetworkRequest &request, const QByteArray &body);
+    // The bytes of a request's reply received so far, each time more arrive.
+    void replyProgress(const QString &requestId, qint64 bytesReceived);
     // The server's first answer to a request (its reply headers) has arrived: for timing it.
     void replyStarted(const QString &requestId);
 

@@ -1,0 +1,47 @@
+#include "commandsupport.h"
+
+#include "toollog.h"
+
+#include <core/editormanager.h>
+#include <core/ieditor.h>
+#include <texteditor/textdocument.h>
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace Tesselo::Cli {
+
+TextEditor::TextDocument *openTextFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("%1: no such file").arg(path);
+        return nullptr;
+    }
+    if (!info.isFile()) {
+        *error = QStringLiteral("%1: not a file").arg(path);
+        return nullptr;
+    }
+    // The editor manager says why a file did not open in General Messages only.
+    const qsizetype mark = ToolLog::instance().mark();
+    Core::IEditor *editor
+        = Core::EditorManager::openEditor(Utils::FilePath::fromString(info.absoluteFilePath()));
+    auto document = editor ? qobject_cast<TextEditor::TextDocument *>(editor->document()) : nullptr;
+    if (!document) {
+        const QString reason = ToolLog::instance().failureSince(mark);
+        *error
+            = reason.isEmpty() ? QStringLiteral("%1: cannot be opened as text").arg(path) : reason;
+    }
+    return document;
+}
+
+QString serverOf(const QString &url)
+{
+    const QUrl parsed(url);
+    if (parsed.host().isEmpty())
+        return url;
+    return parsed.port() < 0 ? parsed.host()
+                             : QStringLiteral("%1:%2").arg(parsed.host()).arg(parsed.port());
+}
+
+} // namespace Tesselo::Cli

@@ -1,0 +1,75 @@
+#include "modelscommand.h"
+
+#include "commandsupport.h"
+#include "invocation.h"
+#include "terminal.h"
+#include "toollog.h"
+
+#include "llmcore/provider.h"
+#include "llmcore/providersmanager.h"
+#include "providers/modellistrequest.h"
+#include "settings/generalsettings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Tesselo::Cli {
+
+int ModelsCommand::run(const Invocation &invocation)
+{
+    const Settings::GeneralSettings &general = Settings::generalSettings();
+    const QString providerName
+        = (invocation.chat ? general.caProvider : general.ccProvider).expandedValue();
+    const QString url = (invocation.chat ? general.caUrl : general.ccUrl).expandedValue();
+
+    LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    if (!provider) {
+        Terminal::error(QStringLiteral("no provider \"%1\" (see --provider)").arg(providerName));
+        return ExitCode::failure;
+    }
+    if (!provider->supportsModelListing()) {
+        Terminal::error(QStringLiteral("%1 does not list its models").arg(providerName));
+        return ExitCode::failure;
+    }
+    if (invocation.timeoutSeconds > 0)
+        Providers::ModelListRequest::setTimeoutMs(invocation.timeoutSeconds * 1000);
+
+    // The listing waits in an event loop of its own and cannot be cancelled from outside:
+    // Ctrl+C ends the tool at once (Interrupts' default), which closes the connection.
+    QStringList models;
+    const qsizetype mark = ToolLog::instance().mark();
+    {
+        ProgressLine progress(QStringLiteral("Waiting for ") + serverOf(url));
+        models = provider->getInstalledModels(url);
+    }
+    if (models.isEmpty()) {
+        if (const auto failure = Providers::ModelListRequest::lastFailure()) {
+            Terminal::error(QStringLiteral("could not list the models of %1 at %2: %3")
+                                .arg(providerName, failure->url, failure->reason));
+        } else if (const QString logged = ToolLog::instance().failureSince(mark);
+                   !logged.isEmpty()) {
+            // A provider that failed before its request went out.
+            Terminal::error(QStringLiteral("could not list the models of %1 at %2: %3")
+                                .arg(providerName, url, logged));
+        } else {
+            Terminal::error(QStringLiteral("%1 at %2 lists no models").arg(providerName, url));
+        }
+        return ExitCode::failure;
+    }
+
+    if (invocation.json) {
+        const QJsonObject document{
+            {QLatin1String("provider"), providerName},
+            {QLatin1String("url"), url},
+            {QLatin1String("models"), QJsonArray::fromStringList(models)},
+        };
+        Terminal::out(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    } else {
+        Terminal::out(models.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    }
+    return ExitCode::success;
+}
+
+} // namespace Tesselo::Cli
