@@ -1,33 +1,1240 @@
 #include "setupcheck.h"
 
+#include "modelnames.h"
+
+#include "llmcore/llmconfig.h"
+#include "llmcore/messagebuilder.h"
+#include "llmcore/prompttemplate.h"
+#include "llmcore/prompttemplatemanager.h"
+#include "llmcore/provider.h"
+#include "llmcore/providersmanager.h"
+#include "llmcore/replylimits.h"
+#include "llmcore/requesthandler.h"
+#include "llmcore/tesselotr.h"
+#include "providers/claudeprovider.h"
+#include "providers/lmstudioprovider.h"
+#include "providers/modellistrequest.h"
+#include "providers/ollamaprovider.h"
+#include "settings/chatassistantsettings.h"
+#include "settings/codecompletionsettings.h"
+#include "settings/credentialstore.h"
+#include "settings/generalsettings.h"
+
+#include <core/icore.h>
+
+#include <qt6keychain/keychain.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <cmath>
+#include <functional>
+#include <optional>
 
 namespace Tesselo::Diagnostics {
+
+using Status = CheckResult::Status;
 
 QString statusName(CheckResult::Status status)
 {
     switch (status) {
-    case CheckResult::Status::Pass:
+    case Status::Pass:
         return QStringLiteral("pass");
-    case CheckResult::Status::Fail:
+    case Status::Fail:
         return QStringLiteral("fail");
-    case CheckResult::Status::Skip:
+    case Status::Skip:
         break;
     }
     return QStringLiteral("skip");
 }
 
-// The checks themselves follow; until then a run finishes at once with nothing to report.
-class SetupCheck::Run
+namespace {
+
+// The probe asks for little: enough to see the model answer and to time it.
+constexpr int probeMaxTokens = 16;
+// The probe waits for a model that may have to be loaded first: this many step bounds.
+constexpr int probeBoundFactor = 6;
+
+QString modelCount(qsizetype count)
 {
+    return count == 1 ? Tr::tr("1 model") : Tr::tr("%1 models").arg(count);
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("\"%1\"").arg(text);
+}
+
+QString duration(qint64 ms)
+{
+    if (ms < 1000)
+        return Tr::tr("%1 ms").arg(ms);
+    return Tr::tr("%1 s").arg(QString::number(double(ms) / 1000.0, 'f', 1));
+}
+
+QString wholeSeconds(int ms)
+{
+    if (ms % 1000 == 0)
+        return Tr::tr("%1 s").arg(ms / 1000);
+    return Tr::tr("%1 ms").arg(ms);
+}
+
+// A text a server or the network stack gave, on one short line.
+QString oneLine(const QString &text, qsizetype maxChars = 300)
+{
+    QString line = text.simplified();
+    if (line.size() > maxChars)
+        line = line.left(maxChars - 3) + QStringLiteral("...");
+    return line;
+}
+
+// The providers that take an API key, where the key is kept and whether requests can go without
+// one. The label is the field's on the Provider Settings page.
+struct KeyNeed
+{
+    QString settingsKey;
+    QString label;
+    bool required = true;
+};
+
+std::optional<KeyNeed> keyNeedOf(const QString &providerName)
+{
+    if (providerName == QLatin1String("Claude"))
+        return KeyNeed{QStringLiteral("Tesselo.claudeApiKey"), Tr::tr("Claude API Key"), true};
+    if (providerName == QLatin1String("OpenRouter")) {
+        return KeyNeed{
+            QStringLiteral("Tesselo.openRouterApiKey"), Tr::tr("OpenRouter API Key"), true};
+    }
+    // A local server speaking this API mostly wants no key.
+    if (providerName == QLatin1String("OpenAI Compatible")) {
+        return KeyNeed{QStringLiteral("Tesselo.openAiCompatApiKey"),
+                       Tr::tr("OpenAI Compatible API Key"),
+                       false};
+    }
+    return std::nullopt;
+}
+
+// The listing GET of the providers that can list their models: the providers' own requests and
+// reply readers, sent here without waiting.
+struct Listing
+{
+    QNetworkRequest request;
+    std::function<QStringList(const QJsonObject &)> models;
+};
+
+std::optional<Listing> listingOf(const LLMCore::Provider &provider, const QString &baseUrl)
+{
+    if (!provider.supportsModelListing())
+        return std::nullopt;
+    const QString name = provider.name();
+    if (name == QLatin1String("Ollama")) {
+        return Listing{Providers::OllamaProvider::modelListRequest(baseUrl),
+                       &Providers::OllamaProvider::modelsFromList};
+    }
+    if (name == QLatin1String("LM Studio")) {
+        return Listing{Providers::LMStudioProvider::modelListRequest(baseUrl),
+                       &Providers::LMStudioProvider::modelsFromList};
+    }
+    if (name == QLatin1String("Claude")) {
+        return Listing{Providers::ClaudeProvider::modelListRequest(baseUrl),
+                       &Providers::ClaudeProvider::modelsFromList};
+    }
+    return std::nullopt;
+}
+
+// What the template's type means at the provider: the endpoint a completion goes to, and the
+// rules for a template and a model that do not belong together. They are few on purpose, each
+// a mistake that makes completion silently useless:
+//  1. A fill-in-the-middle template needs a provider with an endpoint of its own for it; a
+//     provider whose completions go to its chat endpoint would hand the raw prompt to a chat.
+//  2. A template that writes a model family's special tokens itself ("Qwen FIM", ...) suits a
+//     base model of that family: a model whose name says instruct or chat, or names another
+//     family, does not know them as such. Templates that leave the format to the server
+//     ("Ollama Auto FIM") and the custom template are not judged by the model name.
+//  3. A chat template needs a model that follows chat messages: a model whose name says it is
+//     a base model continues text instead.
+// Whatever the rules let pass must still be a request the provider accepts (its own check).
+struct TemplateFamily
+{
+    QLatin1String templateName;
+    QLatin1String family; // as it appears in model names
+};
+
+constexpr TemplateFamily templateFamilies[] = {
+    {QLatin1String("CodeLlama FIM"), QLatin1String("codellama")},
+    {QLatin1String("StarCoder2 FIM"), QLatin1String("starcoder")},
+    {QLatin1String("DeepSeekCoder FIM"), QLatin1String("deepseek")},
+    {QLatin1String("Qwen FIM"), QLatin1String("qwen")},
+};
+
+bool hasOwnFimEndpoint(const LLMCore::Provider &provider)
+{
+    return provider.completionEndpoint() != provider.chatEndpoint();
+}
+
+QString suggestedTemplate(const QString &providerName, bool fim)
+{
+    if (providerName == QLatin1String("Ollama"))
+        return fim ? QStringLiteral("Ollama Auto FIM") : QStringLiteral("Ollama Auto Chat");
+    if (providerName == QLatin1String("Claude"))
+        return fim ? QStringLiteral("Claude Code Completion") : QStringLiteral("Claude Chat");
+    return QStringLiteral("Basic Chat");
+}
+
+// One kind of request the doctor checks: code completion or chat, with its settings as they are
+// applied now.
+struct Target
+{
+    QString prefix;      // machine names: "completion", "chat"
+    QString title;       // "Code completion", "Chat"
+    QString settingsBox; // where its settings are: "Tesselo > General > Code Completion"
+    LLMCore::RequestType requestType = LLMCore::RequestType::CodeCompletion;
+    QString providerName;
+    QString model;
+    QString templateName;
+    QString url;
+
+    // Found while checking.
+    LLMCore::Provider *provider = nullptr;
+    LLMCore::PromptTemplate *promptTemplate = nullptr;
+    QHash<QString, Status> statusOf; // by the check's short name ("provider", "url", ...)
+    QString skipReason;              // why the probe cannot run, once a check failed
+    bool serverAnswered = false;     // at the network level, whatever the status
+    std::optional<QStringList> models;
+
+    bool isChat() const { return requestType == LLMCore::RequestType::Chat; }
+    bool isFim() const
+    {
+        return promptTemplate && promptTemplate->type() == LLMCore::TemplateType::Fim;
+    }
+    QString endpoint() const
+    {
+        if (!provider)
+            return {};
+        return isChat() || (promptTemplate && !isFim()) ? provider->chatEndpoint()
+                                                        : provider->completionEndpoint();
+    }
+};
+
+Target completionTarget()
+{
+    const auto &general = Settings::generalSettings();
+    Target target;
+    target.prefix = QStringLiteral("completion");
+    target.title = Tr::tr("Code completion");
+    target.settingsBox = Tr::tr("Tesselo > General > Code Completion");
+    target.requestType = LLMCore::RequestType::CodeCompletion;
+    target.providerName = general.ccProvider.expandedValue();
+    target.model = general.ccModel.expandedValue();
+    target.templateName = general.ccTemplate.expandedValue();
+    target.url = general.ccUrl.expandedValue();
+    return target;
+}
+
+Target chatTarget()
+{
+    const auto &general = Settings::generalSettings();
+    Target target;
+    target.prefix = QStringLiteral("chat");
+    target.title = Tr::tr("Chat");
+    target.settingsBox = Tr::tr("Tesselo > General > Chat Assistant");
+    target.requestType = LLMCore::RequestType::Chat;
+    target.providerName = general.caProvider.expandedValue();
+    target.model = general.caModel.expandedValue();
+    target.templateName = general.caTemplate.expandedValue();
+    target.url = general.caUrl.expandedValue();
+    return target;
+}
+
+// The request the target's settings make, built as the completion server and the chat client
+// build theirs (message builder or message list, template, provider), asking for few tokens.
+LLMCore::LLMConfig probeConfig(const Target &target)
+{
+    LLMCore::LLMConfig config;
+    config.provider = target.provider;
+    config.promptTemplate = target.promptTemplate;
+    config.requestType = target.requestType;
+    config.apiKey = target.provider->apiKey();
+    config.url = QUrl(QString(target.url + target.endpoint()));
+
+    if (target.isChat()) {
+        const auto &chat = Settings::chatAssistantSettings();
+        QJsonArray messages;
+        if (chat.useChatSystemPrompt()) {
+            messages.append(
+                QJsonObject{{QLatin1String("role"), QStringLiteral("system")},
+                            {QLatin1String("content"), chat.chatSystemPrompt.expandedValue()}});
+        }
+        const QString question = QStringLiteral("Say hello in a few words.");
+        messages.append(QJsonObject{{QLatin1String("role"), QStringLiteral("user")},
+                                    {QLatin1String("content"), question}});
+        config.providerRequest = QJsonObject{{QLatin1String("model"), target.model},
+                                             {QLatin1String("stream"), chat.caStream()},
+                                             {QLatin1String("messages"), messages}};
+        target.promptTemplate->prepareRequest(config.providerRequest,
+                                              LLMCore::ContextData{question, {}, {}});
+        target.provider->prepareRequest(config.providerRequest, LLMCore::RequestType::Chat);
+    } else {
+        const auto &completion = Settings::codeCompletionSettings();
+        config.multiLineCompletion = completion.ccMultilineCompletion();
+        config.providerRequest = QJsonObject{{QLatin1String("model"), target.model},
+                                             {QLatin1String("stream"), completion.ccStream()}};
+        const QStringList stopWords = target.promptTemplate->stopWords();
+        if (!stopWords.isEmpty())
+            config.providerRequest.insert(QLatin1String("stop"),
+                                          QJsonArray::fromStringList(stopWords));
+        const QString system = completion.ccUseSystemPrompt()
+                                   ? completion.ccSystemPrompt.expandedValue()
+                                   : QString();
+        const LLMCore::ProvidersApi api = target.providerName == QLatin1String("Ollama")
+                                              ? LLMCore::ProvidersApi::Ollama
+                                              : LLMCore::ProvidersApi::OpenAI;
+        LLMCore::MessageBuilder()
+            .addSystemMessage(system)
+            .addUserMessage(QStringLiteral("int add(int a, int b)\n{\n    return "))
+            .addSuffix(QStringLiteral(";\n}\n"))
+            .addtTokenizer(target.promptTemplate)
+            .saveTo(config.providerRequest, api);
+        target.provider->prepareRequest(config.providerRequest,
+                                        LLMCore::RequestType::CodeCompletion);
+    }
+
+    // Few tokens, wherever the provider put its limit.
+    const auto cap = [](QJsonObject &object, QLatin1String key) {
+        if (!object.contains(key))
+            return;
+        const int limit = object.value(key).toInt();
+        if (limit <= 0 || limit > probeMaxTokens)
+            object.insert(key, probeMaxTokens);
+    };
+    cap(config.providerRequest, QLatin1String("max_tokens"));
+    if (config.providerRequest.contains(QLatin1String("options"))) {
+        QJsonObject options = config.providerRequest.value(QLatin1String("options")).toObject();
+        cap(options, QLatin1String("num_predict"));
+        config.providerRequest.insert(QLatin1String("options"), options);
+    }
+    return config;
+}
+
+// What a finished listing or server GET came to.
+struct FetchOutcome
+{
+    bool answered = false; // an HTTP reply came, whatever its status
+    bool timedOut = false; // no complete reply within the step's bound
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int httpStatus = 0;
+    QString reason; // empty when it succeeded
+    QByteArray body;
+    qint64 elapsedMs = 0;
+};
+
+} // namespace
+
+// One run of the checks. Each step reports exactly one result; the next step starts when it has.
+// After cancel() or a restart the run is stopped: nothing it still hears of is reported, and it
+// is deleted from the event loop.
+class SetupCheck::Run : public QObject
+{
+public:
+    Run(SetupCheck *owner, Targets targets, int timeoutMs)
+        : m_owner(owner)
+        , m_timeoutMs(timeoutMs)
+        , m_manager(new QNetworkAccessManager(this))
+    {
+        m_steps.append([this] { checkSettingsFile(); });
+        m_steps.append([this] { checkCredentialStore(); });
+        if (targets != Targets::ChatOnly)
+            m_targets.append(completionTarget());
+        if (targets != Targets::CompletionOnly)
+            m_targets.append(chatTarget());
+        for (qsizetype i = 0; i < m_targets.size(); ++i) {
+            m_steps.append([this, i] { checkProvider(m_targets[i]); });
+            m_steps.append([this, i] { checkUrl(m_targets[i]); });
+            m_steps.append([this, i] { checkServer(m_targets[i]); });
+            m_steps.append([this, i] { checkModel(m_targets[i]); });
+            m_steps.append([this, i] { checkTemplate(m_targets[i]); });
+            m_steps.append([this, i] { checkKey(m_targets[i]); });
+            m_steps.append([this, i] { checkProbe(m_targets[i]); });
+        }
+    }
+
+    void begin()
+    {
+        // The caller hears of the first result after start() has returned.
+        QTimer::singleShot(0, this, [this] { next(); });
+    }
+
+    void stop()
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        if (m_reply)
+            m_reply->abort();
+        if (m_probeHandler) {
+            m_probeHandler->disconnect(this);
+            if (!m_probeId.isEmpty())
+                m_probeHandler->cancelRequest(m_probeId);
+        }
+    }
+
+    bool isActive() const { return !m_stopped && !m_done; }
+    // Whether a receiver of the owner's signals is running now, called from this run.
+    bool isEmitting() const { return m_emitting > 0; }
+
+private:
+    void next()
+    {
+        if (m_stopped)
+            return;
+        if (m_stepIndex >= m_steps.size()) {
+            m_done = true;
+            ++m_emitting;
+            emit m_owner->finished(m_owner->allPassed());
+            --m_emitting;
+            return;
+        }
+        const auto step = m_steps.at(m_stepIndex++);
+        step();
+    }
+
+    void report(const QString &name,
+                const QString &title,
+                Status status,
+                const QString &detail,
+                const QJsonObject &figures = {})
+    {
+        if (m_stopped)
+            return;
+        const CheckResult result{name, title, status, detail, figures};
+        m_owner->m_results.append(result);
+        ++m_emitting;
+        emit m_owner->checkFinished(result);
+        --m_emitting;
+        // A receiver may have cancelled or restarted the run; this object then lives until the
+        // event loop deletes it, and goes no further.
+        next();
+    }
+
+    void report(Target &target,
+                const QString &check,
+                const QString &title,
+                Status status,
+                const QString &detail,
+                const QJsonObject &figures = {})
+    {
+        target.statusOf.insert(check, status);
+        report(target.prefix + QLatin1Char('.') + check,
+               Tr::tr("%1: %2").arg(target.title, title),
+               status,
+               detail,
+               figures);
+    }
+
+    // --- Settings file -------------------------------------------------------------------------
+
+    void checkSettingsFile()
+    {
+        const QString title = Tr::tr("Settings file found and readable");
+        const QString path = Core::ICore::settingsPath()
+                                 .pathAppended(QStringLiteral("tesselo-host.ini"))
+                                 .toUserOutput();
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            report(QStringLiteral("settings-file"),
+                   title,
+                   Status::Pass,
+                   Tr::tr("No settings file at %1 yet: Tesselo uses its defaults. The file is "
+                          "written when settings are applied.")
+                       .arg(path));
+            return;
+        }
+        QFile file(path);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            report(QStringLiteral("settings-file"),
+                   title,
+                   Status::Fail,
+                   Tr::tr("%1 cannot be read (%2): Tesselo runs with its defaults. Make the file "
+                          "readable, or move it away to start afresh.")
+                       .arg(path, info.isFile() ? file.errorString() : Tr::tr("not a file")));
+            return;
+        }
+        file.close();
+        switch (Core::ICore::settings()->status()) {
+        case QSettings::NoError:
+            break;
+        case QSettings::AccessError:
+            report(QStringLiteral("settings-file"),
+                   title,
+                   Status::Fail,
+                   Tr::tr("%1 cannot be read or written: check its permissions.").arg(path));
+            return;
+        case QSettings::FormatError:
+            report(QStringLiteral("settings-file"),
+                   title,
+                   Status::Fail,
+                   Tr::tr("%1 is not a valid settings file: Tesselo runs with its defaults. Move "
+                          "it away to start afresh.")
+                       .arg(path));
+            return;
+        }
+        report(QStringLiteral("settings-file"), title, Status::Pass, Tr::tr("Read %1.").arg(path));
+    }
+
+    // --- Credential store ----------------------------------------------------------------------
+
+    // A read of an entry nobody writes: "not found" proves the store answers, without touching a
+    // key. Waits are bounded like the network steps.
+    void checkCredentialStore()
+    {
+        auto job = new QKeychain::ReadPasswordJob(Settings::CredentialStore::serviceName());
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        job->setKey(QStringLiteral("Tesselo.setupCheckProbe"));
+        auto *deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+        const auto answer = [this, deadline](bool reachable, const QString &reason) {
+            deadline->stop();
+            deadline->deleteLater();
+            credentialStoreAnswered(reachable, reason);
+        };
+        connect(job, &QKeychain::Job::finished, this, [answer](QKeychain::Job *done) {
+            switch (done->error()) {
+            case QKeychain::NoError:
+            case QKeychain::EntryNotFound:
+                answer(true, {});
+                return;
+            default:
+                break;
+            }
+            const QString text = done->errorString();
+            answer(false,
+                   text.isEmpty() ? Tr::tr("error %1").arg(int(done->error())) : oneLine(text));
+        });
+        connect(deadline, &QTimer::timeout, job, [answer, job, this] {
+            // The job may still answer; it then finds no receiver and deletes itself.
+            QObject::disconnect(job, nullptr, this, nullptr);
+            answer(false, Tr::tr("no answer within %1").arg(wholeSeconds(m_timeoutMs)));
+        });
+        deadline->start(m_timeoutMs);
+        job->start();
+    }
+
+    void credentialStoreAnswered(bool reachable, const QString &reason)
+    {
+        m_credentialStoreReachable = reachable;
+        const QString title = Tr::tr("Credential store reachable");
+        if (reachable) {
+            report(QStringLiteral("credential-store"),
+                   title,
+                   Status::Pass,
+                   Tr::tr("The desktop's credential store answers (API keys are kept there as "
+                          "service \"%1\").")
+                       .arg(Settings::CredentialStore::serviceName()));
+            return;
+        }
+        QStringList needing;
+        for (const Target &target : std::as_const(m_targets)) {
+            if (keyNeedOf(target.providerName) && !needing.contains(target.providerName))
+                needing.append(target.providerName);
+        }
+        const QString unreachable
+            = Tr::tr("The desktop's credential store cannot be reached (%1).").arg(reason);
+        if (needing.isEmpty()) {
+            report(QStringLiteral("credential-store"),
+                   title,
+                   Status::Skip,
+                   Tr::tr("%1 No provider in use needs an API key, so this does not matter now.")
+                       .arg(unreachable));
+            return;
+        }
+        report(QStringLiteral("credential-store"),
+               title,
+               Status::Fail,
+               Tr::tr("%1 %2 needs an API key, which is kept there. Start and unlock a Secret "
+                      "Service (for example gnome-keyring) in this desktop session.")
+                   .arg(unreachable, needing.join(QStringLiteral(", "))));
+    }
+
+    // --- Provider and URL ----------------------------------------------------------------------
+
+    void checkProvider(Target &target)
+    {
+        const QString title = Tr::tr("provider registered");
+        target.provider
+            = LLMCore::ProvidersManager::instance()->getProviderByName(target.providerName);
+        // The template is looked up as the request's road looks it up; its own check judges it.
+        target.promptTemplate
+            = target.isChat() ? LLMCore::PromptTemplateManager::instance()->getChatTemplateByName(
+                  target.templateName)
+                              : LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(
+                                  target.templateName);
+        if (target.provider) {
+            report(target, QStringLiteral("provider"), title, Status::Pass, target.providerName);
+            return;
+        }
+        const QStringList names = LLMCore::ProvidersManager::instance()->providersNames();
+        target.skipReason = Tr::tr("no provider is registered under the name set");
+        report(target,
+               QStringLiteral("provider"),
+               title,
+               Status::Fail,
+               Tr::tr("No provider named %1 is registered. Choose one of %2 with \"Select...\" "
+                      "beside \"Provider:\" in %3.")
+                   .arg(quoted(target.providerName),
+                        names.isEmpty() ? Tr::tr("(none registered)")
+                                        : names.join(QStringLiteral(", ")),
+                        target.settingsBox));
+    }
+
+    void checkUrl(Target &target)
+    {
+        const QString title = Tr::tr("URL well-formed");
+        const auto fail = [&](const QString &detail) {
+            if (target.skipReason.isEmpty())
+                target.skipReason = Tr::tr("the URL is not usable");
+            report(target, QStringLiteral("url"), title, Status::Fail, detail);
+        };
+        const QString fixWhere = Tr::tr("Correct \"URL:\" in %1.").arg(target.settingsBox);
+        if (target.url.trimmed().isEmpty()) {
+            fail(Tr::tr("No URL is set. Enter the server's address (a local Ollama server is "
+                        "http://localhost:11434) as \"URL:\" in %1.")
+                     .arg(target.settingsBox));
+            return;
+        }
+        const QUrl url(target.url, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || url.host().isEmpty()) {
+            fail(Tr::tr("%1 is not an http:// or https:// address with a host name. %2")
+                     .arg(quoted(target.url), fixWhere));
+            return;
+        }
+        const QString endpoint = target.endpoint();
+        if (target.url.endsWith(QLatin1Char('/'))) {
+            fail(Tr::tr("%1 ends with \"/\", so requests would go to %2. Remove the trailing "
+                        "\"/\". %3")
+                     .arg(quoted(target.url), QString(target.url + endpoint), fixWhere));
+            return;
+        }
+        // A base URL that already holds the start of the endpoint ("/v1", "/api") doubles it.
+        const QString lastSegment = url.path().section(QLatin1Char('/'), -1);
+        const QString firstEndpointSegment = endpoint.section(QLatin1Char('/'), 1, 1);
+        if (!lastSegment.isEmpty() && lastSegment == firstEndpointSegment) {
+            fail(Tr::tr("%1 ends in \"/%2\", and %3 adds %4 itself: requests would go to %5. "
+                        "Remove \"/%2\" from the URL. %6")
+                     .arg(quoted(target.url),
+                          lastSegment,
+                          target.providerName,
+                          endpoint,
+                          QString(target.url + endpoint),
+                          fixWhere));
+            return;
+        }
+        report(target, QStringLiteral("url"), title, Status::Pass, target.url);
+    }
+
+    // --- Server and model list -----------------------------------------------------------------
+
+    // A GET bounded in time and size. `done` runs once, unless the run stops first.
+    void fetch(QNetworkRequest request, std::function<void(const FetchOutcome &)> done)
+    {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply *reply = m_manager->get(request);
+        m_reply = reply;
+        reply->setReadBufferSize(256 * 1024);
+
+        struct State
+        {
+            QByteArray body;
+            QString reason;
+            bool timedOut = false;
+        };
+        auto state = std::make_shared<State>();
+        const auto failWith = [reply, state](const QString &reason) {
+            if (state->reason.isEmpty())
+                state->reason = reason;
+            reply->abort();
+        };
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, reply, [this, state, failWith] {
+            state->timedOut = true;
+            failWith(Providers::ModelListRequest::timeoutReason(m_timeoutMs));
+        });
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, state, failWith] {
+            if (!state->reason.isEmpty())
+                return;
+            if (state->body.size() + reply->bytesAvailable()
+                > LLMCore::ReplyLimits::maxModelListBytes) {
+                failWith(Tr::tr("the reply is larger than %1 bytes")
+                             .arg(LLMCore::ReplyLimits::maxModelListBytes));
+                return;
+            }
+            state->body += reply->readAll();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, state, clock, done] {
+            reply->deleteLater();
+            if (m_reply == reply)
+                m_reply = nullptr;
+            if (m_stopped)
+                return;
+            if (state->reason.isEmpty() && reply->bytesAvailable() > 0
+                && state->body.size() + reply->bytesAvailable()
+                       <= LLMCore::ReplyLimits::maxModelListBytes) {
+                state->body += reply->readAll();
+            }
+            FetchOutcome outcome;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            outcome.answered = status.isValid() && !state->timedOut;
+            outcome.timedOut = state->timedOut;
+            outcome.error = reply->error();
+            outcome.httpStatus = status.toInt();
+            outcome.reason = state->reason.isEmpty()
+                                 ? Providers::ModelListRequest::failureReason(reply, state->body)
+                                 : state->reason;
+            outcome.body = state->body;
+            outcome.elapsedMs = clock.elapsed();
+            done(outcome);
+        });
+        deadline->start(m_timeoutMs);
+    }
+
+    QString startServerHint(const Target &target) const
+    {
+        if (target.providerName == QLatin1String("Ollama"))
+            return Tr::tr("Start the server (ollama serve)");
+        if (target.providerName == QLatin1String("LM Studio"))
+            return Tr::tr("Start LM Studio's local server");
+        return Tr::tr("Start the server");
+    }
+
+    QString statusHint(const Target &target, int httpStatus) const
+    {
+        if (httpStatus == 401 || httpStatus == 403) {
+            if (const auto need = keyNeedOf(target.providerName)) {
+                return Tr::tr("Check \"%1\" in Tesselo > Provider Settings.").arg(need->label);
+            }
+            return Tr::tr("The server wants an authorisation that %1 does not send: check the "
+                          "provider and the URL in %2.")
+                .arg(target.providerName, target.settingsBox);
+        }
+        if (httpStatus == 404) {
+            return Tr::tr("Check that the URL leads to a %1 server, without an extra path, in %2.")
+                .arg(target.providerName, target.settingsBox);
+        }
+        return Tr::tr("The server's own log may say more.");
+    }
+
+    void checkServer(Target &target)
+    {
+        const QString title = Tr::tr("server answering");
+        if (target.statusOf.value(QStringLiteral("provider")) != Status::Pass
+            || target.statusOf.value(QStringLiteral("url")) != Status::Pass) {
+            report(target,
+                   QStringLiteral("server"),
+                   title,
+                   Status::Skip,
+                   Tr::tr("Skipped: %1.").arg(target.skipReason));
+            return;
+        }
+        const std::optional<Listing> listing = listingOf(*target.provider, target.url);
+        // Providers that cannot list are asked at their base URL: any HTTP answer shows the
+        // server is there.
+        QNetworkRequest request = listing ? listing->request : QNetworkRequest(QUrl(target.url));
+        const QString key = target.providerName + QLatin1Char(' ') + request.url().toString();
+        const auto answered = [this, &target, listing, title](const FetchOutcome &outcome) {
+            serverAnswered(target, listing, outcome, title);
+        };
+        // Completion and chat mostly share one server: it is asked once.
+        if (const auto known = m_fetched.constFind(key); known != m_fetched.cend()) {
+            answered(*known);
+            return;
+        }
+        fetch(request, [this, key, answered](const FetchOutcome &outcome) {
+            m_fetched.insert(key, outcome);
+            answered(outcome);
+        });
+    }
+
+    void serverAnswered(Target &target,
+                        const std::optional<Listing> &listing,
+                        const FetchOutcome &outcome,
+                        const QString &title)
+    {
+        target.serverAnswered = outcome.answered;
+        const QString shownUrl = Providers::ModelListRequest::shownUrl(QUrl(target.url));
+        const QJsonObject figures{{QLatin1String("ms"), qint64(outcome.elapsedMs)}};
+        const auto fail = [&](const QString &skip, const QString &detail) {
+            target.skipReason = skip;
+            report(target, QStringLiteral("server"), title, Status::Fail, detail, figures);
+        };
+        if (!outcome.answered) {
+            const QString fix = Tr::tr("%1, or correct \"URL:\" in %2.")
+                                    .arg(startServerHint(target), target.settingsBox);
+            if (outcome.error == QNetworkReply::ConnectionRefusedError) {
+                fail(Tr::tr("the server does not answer"),
+                     Tr::tr("Nothing answers at %1 (connection refused). %2").arg(shownUrl, fix));
+            } else if (outcome.timedOut) {
+                fail(Tr::tr("the server does not answer"),
+                     Tr::tr("No answer from %1 within %2: the server is busy or stuck, or "
+                            "something on the way drops the connection. %3")
+                         .arg(shownUrl, wholeSeconds(m_timeoutMs), fix));
+            } else {
+                fail(Tr::tr("the server does not answer"),
+                     Tr::tr("%1 cannot be reached (%2). %3").arg(shownUrl, outcome.reason, fix));
+            }
+            return;
+        }
+        if (!listing) {
+            report(target,
+                   QStringLiteral("server"),
+                   title,
+                   Status::Pass,
+                   Tr::tr("The server at %1 answers (in %2).")
+                       .arg(shownUrl, duration(outcome.elapsedMs)),
+                   figures);
+            return;
+        }
+        const QString listUrl = Providers::ModelListRequest::shownUrl(listing->request.url());
+        if (!outcome.reason.isEmpty()) {
+            fail(Tr::tr("the server answered its model list with an error"),
+                 Tr::tr("%1 answered %2. %3")
+                     .arg(listUrl, outcome.reason, statusHint(target, outcome.httpStatus)));
+            return;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(outcome.body);
+        if (!document.isObject()) {
+            fail(Tr::tr("the server's model list cannot be read"),
+                 Tr::tr("%1 answered, but not with a JSON model list: is it a %2 server? Check "
+                        "the provider and the URL in %3.")
+                     .arg(listUrl, target.providerName, target.settingsBox));
+            return;
+        }
+        target.models = listing->models(document.object());
+        report(target,
+               QStringLiteral("server"),
+               title,
+               Status::Pass,
+               Tr::tr("The server at %1 answers: %2 listed in %3.")
+                   .arg(shownUrl, modelCount(target.models->size()), duration(outcome.elapsedMs)),
+               figures);
+    }
+
+    void checkModel(Target &target)
+    {
+        const QString title = Tr::tr("model installed");
+        const auto fail = [&](const QString &detail) {
+            if (target.skipReason.isEmpty())
+                target.skipReason = Tr::tr("the model is not installed");
+            report(target, QStringLiteral("model"), title, Status::Fail, detail);
+        };
+        if (target.model.trimmed().isEmpty()) {
+            fail(Tr::tr("No model is set. Enter one as \"Model:\" in %1, or pick one with "
+                        "\"Select...\".")
+                     .arg(target.settingsBox));
+            return;
+        }
+        if (target.statusOf.value(QStringLiteral("server")) != Status::Pass) {
+            report(target,
+                   QStringLiteral("model"),
+                   title,
+                   Status::Skip,
+                   Tr::tr("Skipped: %1.").arg(target.skipReason));
+            return;
+        }
+        if (!target.models) {
+            report(target,
+                   QStringLiteral("model"),
+                   title,
+                   Status::Skip,
+                   Tr::tr("Skipped: %1 cannot list its models, so %2 is not looked up; the probe "
+                          "request tries it.")
+                       .arg(target.providerName, quoted(target.model)));
+            return;
+        }
+        const QStringList &models = *target.models;
+        if (ModelNames::isInstalled(target.model, models)) {
+            report(target,
+                   QStringLiteral("model"),
+                   title,
+                   Status::Pass,
+                   Tr::tr("%1 is installed.").arg(quoted(target.model)));
+            return;
+        }
+        const QString install = target.providerName == QLatin1String("Ollama")
+                                    ? Tr::tr("Install it (ollama pull %1) or choose an "
+                                             "installed one with \"Select...\" beside \"Model:\" "
+                                             "in %2.")
+                                          .arg(target.model, target.settingsBox)
+                                    : Tr::tr("Install or load it on the server, or choose one it "
+                                             "has with \"Select...\" beside \"Model:\" in %1.")
+                                          .arg(target.settingsBox);
+        if (models.isEmpty()) {
+            fail(Tr::tr("%1 is not installed: the server lists no models at all. %2")
+                     .arg(quoted(target.model), install));
+            return;
+        }
+        const QStringList near = ModelNames::nearMatches(target.model, models);
+        QString detail = Tr::tr("%1 is not among the %2 the server lists.")
+                             .arg(quoted(target.model), modelCount(models.size()));
+        if (!near.isEmpty()) {
+            QStringList shown;
+            for (const QString &name : near)
+                shown.append(quoted(name));
+            detail += QLatin1Char(' ') + Tr::tr("Did you mean %1?").arg(shown.join(Tr::tr(" or ")));
+        }
+        fail(detail + QLatin1Char(' ') + install);
+    }
+
+    // --- Template ------------------------------------------------------------------------------
+
+    void checkTemplate(Target &target)
+    {
+        const QString title = Tr::tr("template suits the endpoint");
+        const auto fail = [&](const QString &detail) {
+            if (target.skipReason.isEmpty())
+                target.skipReason = Tr::tr("the template does not suit the endpoint");
+            report(target, QStringLiteral("template"), title, Status::Fail, detail);
+        };
+        const QString choose = Tr::tr("Choose one with \"Select...\" beside \"Template:\" in %1.")
+                                   .arg(target.settingsBox);
+        if (!target.promptTemplate) {
+            const bool isFimTemplate
+                = target.isChat()
+                  && LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(
+                      target.templateName);
+            if (isFimTemplate) {
+                fail(Tr::tr("%1 is a fill-in-the-middle template; chat needs a chat template "
+                            "such as %2. %3")
+                         .arg(quoted(target.templateName),
+                              quoted(suggestedTemplate(target.providerName, false)),
+                              choose));
+            } else {
+                fail(Tr::tr("No template named %1 is registered. %2")
+                         .arg(quoted(target.templateName), choose));
+            }
+            return;
+        }
+        if (!target.provider) {
+            report(target,
+                   QStringLiteral("template"),
+                   title,
+                   Status::Skip,
+                   Tr::tr("Skipped: %1.").arg(target.skipReason));
+            return;
+        }
+
+        const bool fim = target.isFim();
+        const QString modelName = quoted(target.model);
+        if (fim && !hasOwnFimEndpoint(*target.provider)) {
+            fail(Tr::tr("%1 is a fill-in-the-middle template, but %2 has no endpoint for such "
+                        "prompts: its completions go to the chat endpoint %3. Use a chat "
+                        "template such as %4. %5")
+                     .arg(quoted(target.templateName),
+                          target.providerName,
+                          target.provider->chatEndpoint(),
+                          quoted(suggestedTemplate(target.providerName, true)),
+                          choose));
+            return;
+        }
+        if (fim) {
+            for (const TemplateFamily &entry : templateFamilies) {
+                if (target.templateName != entry.templateName)
+                    continue;
+                if (ModelNames::looksInstruct(target.model)) {
+                    fail(Tr::tr("%1 looks like an instruct (chat) model, but %2 writes the raw "
+                                "fill-in-the-middle tokens meant for a base model. Use the base "
+                                "model, or %3, which leaves the format to the server. %4")
+                             .arg(modelName,
+                                  quoted(target.templateName),
+                                  quoted(suggestedTemplate(target.providerName, true)),
+                                  choose));
+                    return;
+                }
+                for (const TemplateFamily &other : templateFamilies) {
+                    if (other.family != entry.family
+                        && target.model.contains(other.family, Qt::CaseInsensitive)
+                        && !target.model.contains(entry.family, Qt::CaseInsensitive)) {
+                        fail(Tr::tr("%1 writes the tokens of %2 models, but %3 is a %4 model. %5")
+                                 .arg(quoted(target.templateName),
+                                      entry.family,
+                                      modelName,
+                                      other.family,
+                                      choose));
+                        return;
+                    }
+                }
+            }
+        } else if (ModelNames::looksBase(target.model)) {
+            fail(Tr::tr("%1 is a chat template, but %2 looks like a base model, which continues "
+                        "text instead of answering messages. Use an instruct model%3. %4")
+                     .arg(quoted(target.templateName),
+                          modelName,
+                          target.isChat()
+                              ? QString()
+                              : Tr::tr(", or a fill-in-the-middle template such as %1")
+                                    .arg(quoted(suggestedTemplate(target.providerName, true))),
+                          choose));
+            return;
+        }
+
+        // What the rules let pass must be a request the provider takes.
+        const LLMCore::LLMConfig config = probeConfig(target);
+        const QStringList errors = target.provider->validateRequest(config.providerRequest,
+                                                                    target.promptTemplate->type());
+        if (!errors.isEmpty()) {
+            fail(Tr::tr("%1 refuses the request %2 makes (%3), so nothing would be sent. %4")
+                     .arg(target.providerName,
+                          quoted(target.templateName),
+                          errors.join(QStringLiteral("; ")),
+                          choose));
+            return;
+        }
+        report(target,
+               QStringLiteral("template"),
+               title,
+               Status::Pass,
+               Tr::tr("%1 (%2) suits %3 at %4.")
+                   .arg(quoted(target.templateName),
+                        fim ? Tr::tr("fill-in-the-middle") : Tr::tr("chat"),
+                        target.providerName,
+                        target.endpoint()));
+    }
+
+    // --- Key -----------------------------------------------------------------------------------
+
+    void checkKey(Target &target)
+    {
+        const QString title = Tr::tr("API key present");
+        if (!target.provider) {
+            report(target,
+                   QStringLiteral("key"),
+                   title,
+                   Status::Skip,
+                   Tr::tr("Skipped: %1.").arg(target.skipReason));
+            return;
+        }
+        const std::optional<KeyNeed> need = keyNeedOf(target.providerName);
+        if (!need) {
+            report(target,
+                   QStringLiteral("key"),
+                   title,
+                   Status::Pass,
+                   Tr::tr("%1 needs no API key.").arg(target.providerName));
+            return;
+        }
+        // The key as the provider sends it; it is never shown.
+        const bool present = !target.provider->apiKey().isEmpty();
+        if (present) {
+            report(target,
+                   QStringLiteral("key"),
+                   title,
+                   Status::Pass,
+                   Tr::tr("\"%1\" is set.").arg(need->label));
+            return;
+        }
+        const QString whereToSet
+            = Tr::tr("Enter it as \"%1\" in Tesselo > Provider Settings; it is kept in the "
+                     "credential store as \"%2\".")
+                  .arg(need->label, need->settingsKey);
+        if (!need->required) {
+            report(target,
+                   QStringLiteral("key"),
+                   title,
+                   Status::Pass,
+                   Tr::tr("No key is set: requests go without one, which suits a local server. A "
+                          "server that wants one answers HTTP 401. %1")
+                       .arg(whereToSet));
+            return;
+        }
+        if (target.skipReason.isEmpty())
+            target.skipReason = Tr::tr("the API key is missing");
+        const QString storeNote = m_credentialStoreReachable
+                                      ? QString()
+                                      : QLatin1Char(' ')
+                                            + Tr::tr("The credential store cannot be reached, "
+                                                     "so a key entered earlier cannot be read.");
+        report(target,
+               QStringLiteral("key"),
+               title,
+               Status::Fail,
+               Tr::tr("%1 needs an API key, and none is set. %2%3")
+                   .arg(target.providerName, whereToSet, storeNote));
+    }
+
+    // --- Probe ---------------------------------------------------------------------------------
+
+    void checkProbe(Target &target)
+    {
+        const QString title = Tr::tr("probe request");
+        // Every check before must have passed (a model list the provider cannot give is no
+        // failure); otherwise the probe would only repeat what they said.
+        const bool ready = !target.statusOf.values().contains(Status::Fail)
+                           && target.statusOf.value(QStringLiteral("server")) == Status::Pass;
+        if (!ready) {
+            report(target,
+                   QStringLiteral("probe"),
+                   title,
+                   Status::Skip,
+                   Tr::tr("Skipped: %1.")
+                       .arg(target.skipReason.isEmpty() ? Tr::tr("an earlier check failed")
+                                                        : target.skipReason));
+            return;
+        }
+
+        const int bound = m_timeoutMs * probeBoundFactor;
+        if (!m_probeHandler)
+            m_probeHandler = new LLMCore::RequestHandler(this);
+        m_probeHandler->disconnect(this);
+        m_probeHandler->setInactivityTimeout(bound);
+
+        const QString id = QUuid::createUuid().toString();
+        m_probeId = id;
+        auto clock = std::make_shared<QElapsedTimer>();
+        auto firstByteMs = std::make_shared<qint64>(-1);
+        auto settled = std::make_shared<bool>(false);
+        auto *deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+
+        const auto finish = [this, &target, title, deadline, settled](
+                                Status status, const QString &detail, const QJsonObject &figures) {
+            if (std::exchange(*settled, true))
+                return;
+            deadline->stop();
+            deadline->deleteLater();
+            m_probeHandler->disconnect(this);
+            m_probeId.clear();
+            report(target, QStringLiteral("probe"), title, status, detail, figures);
+        };
+        const auto figuresFor = [clock, firstByteMs](const QString &text) {
+            const qint64 total = clock->elapsed();
+            // Tokens counted as the chat model estimates them when the server does not say.
+            const int tokens = int(text.size() / 4);
+            const qint64 generating = *firstByteMs >= 0 ? total - *firstByteMs : total;
+            const double perSecond = generating > 0 ? tokens * 1000.0 / double(generating) : 0.0;
+            return QJsonObject{
+                {QLatin1String("firstByteMs"), *firstByteMs},
+                {QLatin1String("totalMs"), total},
+                {QLatin1String("tokens"), tokens},
+                {QLatin1String("tokensPerSecond"), std::round(perSecond * 10.0) / 10.0}};
+        };
+
+        connect(m_probeHandler,
+                &LLMCore::RequestHandler::replyStarted,
+                this,
+                [id, clock, firstByteMs](const QString &requestId) {
+                    if (requestId == id && *firstByteMs < 0)
+                        *firstByteMs = clock->elapsed();
+                });
+        connect(m_probeHandler,
+                &LLMCore::RequestHandler::completionReceived,
+                this,
+                [id, finish, figuresFor](
+                    const QString &text, const QJsonObject &request, bool complete) {
+                    if (!complete || request.value(QLatin1String("id")).toString() != id)
+                        return;
+                    const QJsonObject figures = figuresFor(text);
+                    const QString answer = oneLine(text.trimmed(), 60);
+                    QString detail
+                        = Tr::tr("Answered in %1 (first byte after %2), about %3 tokens at %4 "
+                                 "tokens/s.")
+                              .arg(
+                                  duration(figures.value(QLatin1String("totalMs")).toInteger()),
+                                  duration(figures.value(QLatin1String("firstByteMs")).toInteger()),
+                                  QString::number(figures.value(QLatin1String("tokens")).toInt()),
+                                  QString::number(
+                                      figures.value(QLatin1String("tokensPerSecond")).toDouble(),
+                                      'f',
+                                      1));
+                    detail += QLatin1Char(' ')
+                              + (answer.isEmpty() ? Tr::tr("The model suggested nothing here.")
+                                                  : Tr::tr("Reply: %1").arg(quoted(answer)));
+                    finish(Status::Pass, detail, figures);
+                });
+        connect(m_probeHandler,
+                &LLMCore::RequestHandler::requestFinished,
+                this,
+                [this, &target, id, finish, figuresFor](
+                    const QString &requestId, bool success, const QString &error) {
+                    if (requestId != id)
+                        return;
+                    const QJsonObject figures = figuresFor(QString());
+                    const QString reason
+                        = success ? Tr::tr("the reply ended without an answer") : oneLine(error);
+                    finish(Status::Fail,
+                           Tr::tr("The request failed after %1: %2. %3")
+                               .arg(duration(figures.value(QLatin1String("totalMs")).toInteger()),
+                                    reason,
+                                    probeHint(target, reason)),
+                           figures);
+                });
+        connect(deadline, &QTimer::timeout, this, [this, id, finish, figuresFor, bound] {
+            m_probeHandler->disconnect(this);
+            m_probeHandler->cancelRequest(id);
+            finish(Status::Fail,
+                   Tr::tr("No complete answer within %1: the model is very slow or still "
+                          "loading. Try again, or choose a smaller model.")
+                       .arg(wholeSeconds(bound)),
+                   figuresFor(QString()));
+        });
+
+        const LLMCore::LLMConfig config = probeConfig(target);
+        clock->start();
+        deadline->start(bound);
+        m_probeHandler->sendLLMRequest(config, QJsonObject{{QLatin1String("id"), id}});
+    }
+
+    QString probeHint(const Target &target, const QString &reason) const
+    {
+        if (reason.contains(QLatin1String("401")) || reason.contains(QLatin1String("403"))
+            || reason.contains(QLatin1String("nauthori"), Qt::CaseInsensitive)) {
+            return statusHint(target, 401);
+        }
+        if (reason.contains(QLatin1String("not found"), Qt::CaseInsensitive)) {
+            return Tr::tr("Check \"Model:\" and \"URL:\" in %1.").arg(target.settingsBox);
+        }
+        return Tr::tr("With \"Enable Logging\" on (Tesselo > General), the request and the "
+                      "server's answer are written to General Messages.");
+    }
+
+    SetupCheck *m_owner;
+    const int m_timeoutMs;
+    QNetworkAccessManager *m_manager;
+    QPointer<QNetworkReply> m_reply;
+    LLMCore::RequestHandler *m_probeHandler = nullptr;
+    QString m_probeId;
+    QList<std::function<void()>> m_steps;
+    qsizetype m_stepIndex = 0;
+    QList<Target> m_targets;
+    QHash<QString, FetchOutcome> m_fetched;
+    bool m_credentialStoreReachable = true;
+    bool m_stopped = false;
+    bool m_done = false;
+    int m_emitting = 0;
 };
 
 SetupCheck::SetupCheck(QObject *parent)
     : QObject(parent)
 {}
 
-SetupCheck::~SetupCheck() = default;
+SetupCheck::~SetupCheck()
+{
+    cancel();
+}
 
 void SetupCheck::setTargets(Targets targets)
 {
@@ -36,29 +1243,34 @@ void SetupCheck::setTargets(Targets targets)
 
 void SetupCheck::setTimeoutMs(int ms)
 {
-    m_timeoutMs = ms;
+    m_timeoutMs = ms > 0 ? ms : 5000;
 }
 
 void SetupCheck::start()
 {
+    cancel();
     m_results.clear();
-    m_run = std::make_unique<Run>();
-    QTimer::singleShot(0, this, [this] {
-        if (!m_run)
-            return;
-        m_run.reset();
-        emit finished(allPassed());
-    });
+    m_run.reset(new Run(this, m_targets, m_timeoutMs));
+    m_run->begin();
 }
 
 void SetupCheck::cancel()
 {
-    m_run.reset();
+    if (!m_run)
+        return;
+    m_run->stop();
+    // Cancelled by a receiver of its own report, the run is still on the stack: it goes when
+    // the event loop has it.
+    Run *run = m_run.release();
+    if (run->isEmitting())
+        run->deleteLater();
+    else
+        delete run;
 }
 
 bool SetupCheck::isRunning() const
 {
-    return m_run != nullptr;
+    return m_run && m_run->isActive();
 }
 
 QList<CheckResult> SetupCheck::results() const
@@ -69,7 +1281,7 @@ QList<CheckResult> SetupCheck::results() const
 bool SetupCheck::allPassed() const
 {
     for (const CheckResult &result : m_results) {
-        if (result.status == CheckResult::Status::Fail)
+        if (result.status == Status::Fail)
             return false;
     }
     return true;

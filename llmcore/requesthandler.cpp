@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <utility>
+
 namespace Tesselo::LLMCore {
 
 struct RequestHandler::ReplyState
@@ -31,6 +33,8 @@ struct RequestHandler::ReplyState
     // Where a single-line completion's search for its line feed goes on: the text before it
     // holds none.
     qsizetype lineScanFrom = 0;
+    // Whether replyStarted has been emitted.
+    bool started = false;
 };
 
 namespace {
@@ -139,6 +143,11 @@ void RequestHandler::sendLLMRequest(const LLMConfig &config, const QJsonObject &
     const auto restartIdleTimer = [idleTimer] {
         idleTimer->start();
     };
+    // Headers come before any body byte, an error status's among them.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, state] {
+        if (!std::exchange(state->started, true))
+            emit replyStarted(state->id);
+    });
     connect(reply, &QNetworkReply::metaDataChanged, idleTimer, restartIdleTimer);
     connect(reply, &QNetworkReply::uploadProgress, idleTimer, restartIdleTimer);
     idleTimer->start();

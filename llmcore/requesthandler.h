@@ -58,6 +58,8 @@ signals:
     void completionReceived(const QString &completion, const QJsonObject &request, bool isComplete);
     void requestFinished(const QString &requestId, bool success, const QString &errorString);
     void requestCancelled(const QString &requestId);
+    // The server's first answer to a request (its reply headers) has arrived: for timing it.
+    void replyStarted(const QString &requestId);
 
 private:
     struct ReplyState;

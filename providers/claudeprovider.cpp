@@ -170,7 +170,7 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     return reader.isComplete;
 }
 
-QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)
+QNetworkRequest ClaudeProvider::modelListRequest(const QString &baseUrl)
 {
     QUrl url(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models")));
     QUrlQuery query;
@@ -180,22 +180,20 @@ QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setRawHeader("anthropic-version", apiVersion);
-    const QString key = apiKey();
+    const QString key = SettingsReader::claudeApiKey();
     if (!key.isEmpty())
         request.setRawHeader("x-api-key", key.toUtf8());
     // The key must never be replayed to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
+    return request;
+}
 
-    const auto reply = ModelListRequest::fetchObject(
-        request, QStringLiteral("Error fetching Claude models: %1"));
-    if (!reply)
-        return {};
-
+QStringList ClaudeProvider::modelsFromList(const QJsonObject &reply)
+{
     QStringList models;
-    const QJsonObject &object = *reply;
-    if (object.contains(QLatin1String("data"))) {
-        const QJsonArray entries = object.value(QLatin1String("data")).toArray();
+    if (reply.contains(QLatin1String("data"))) {
+        const QJsonArray entries = reply.value(QLatin1String("data")).toArray();
         for (const QJsonValue &entry : entries) {
             const QJsonObject model = entry.toObject();
             if (model.contains(QLatin1String("id")))
@@ -203,6 +201,13 @@ QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)
         }
     }
     return models;
+}
+
+QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)
+{
+    const auto reply = ModelListRequest::fetchObject(
+        modelListRequest(baseUrl), QStringLiteral("Error fetching Claude models: %1"));
+    return reply ? modelsFromList(*reply) : QStringList();
 }
 
 QStringList ClaudeProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)

@@ -47,20 +47,25 @@ bool LMStudioProvider::handleResponse(QNetworkReply *reply, QString &accumulated
         reply, accumulatedResponse, {QStringLiteral("Error in LMStudioProvider response: ")});
 }
 
-QStringList LMStudioProvider::getInstalledModels(const QString &baseUrl)
+QNetworkRequest LMStudioProvider::modelListRequest(const QString &baseUrl)
 {
-    QNetworkRequest request(
-        QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models"))));
-    const auto reply
-        = ModelListRequest::fetchObject(request, QStringLiteral("Error fetching models: %1"));
-    if (!reply)
-        return {};
+    return QNetworkRequest(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models"))));
+}
 
+QStringList LMStudioProvider::modelsFromList(const QJsonObject &reply)
+{
     QStringList models;
-    const QJsonArray entries = reply->value(QLatin1String("data")).toArray();
+    const QJsonArray entries = reply.value(QLatin1String("data")).toArray();
     for (const QJsonValue &entry : entries)
         models.append(entry.toObject().value(QLatin1String("id")).toString());
     return models;
+}
+
+QStringList LMStudioProvider::getInstalledModels(const QString &baseUrl)
+{
+    const auto reply = ModelListRequest::fetchObject(modelListRequest(baseUrl),
+                                                     QStringLiteral("Error fetching models: %1"));
+    return reply ? modelsFromList(*reply) : QStringList();
 }
 
 QStringList LMStudioProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)

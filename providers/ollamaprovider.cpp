@@ -143,19 +143,25 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     return reader.isDone;
 }
 
-QStringList OllamaProvider::getInstalledModels(const QString &baseUrl)
+QNetworkRequest OllamaProvider::modelListRequest(const QString &baseUrl)
 {
-    QNetworkRequest request(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/api/tags"))));
-    const auto reply
-        = ModelListRequest::fetchObject(request, QStringLiteral("Error fetching models: %1"));
-    if (!reply)
-        return {};
+    return QNetworkRequest(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/api/tags"))));
+}
 
+QStringList OllamaProvider::modelsFromList(const QJsonObject &reply)
+{
     QStringList models;
-    const QJsonArray entries = reply->value(QLatin1String("models")).toArray();
+    const QJsonArray entries = reply.value(QLatin1String("models")).toArray();
     for (const QJsonValue &entry : entries)
         models.append(entry.toObject().value(QLatin1String("name")).toString());
     return models;
+}
+
+QStringList OllamaProvider::getInstalledModels(const QString &baseUrl)
+{
+    const auto reply = ModelListRequest::fetchObject(modelListRequest(baseUrl),
+                                                     QStringLiteral("Error fetching models: %1"));
+    return reply ? modelsFromList(*reply) : QStringList();
 }
 
 QStringList OllamaProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType type)

@@ -2,6 +2,8 @@
 
 #include "llmcore/provider.h"
 
+#include <QNetworkRequest>
+
 namespace Tesselo::Providers {
 
 // The native API of an Ollama server: newline-delimited JSON replies, no authentication.
@@ -19,6 +21,11 @@ public:
     QStringList validateRequest(const QJsonObject &request, LLMCore::TemplateType type) override;
     QString apiKey() const override;
     void prepareNetworkRequest(QNetworkRequest &networkRequest) const override;
+
+    // The GET that lists the models of the server at baseUrl, and the model names its reply
+    // holds: getInstalledModels waits for it, the setup check sends it without waiting.
+    static QNetworkRequest modelListRequest(const QString &baseUrl);
+    static QStringList modelsFromList(const QJsonObject &reply);
 };
 
 } // namespace Tesselo::Providers
