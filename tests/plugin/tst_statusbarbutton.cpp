@@ -260,14 +260,16 @@ private slots:
         }
 
         TextEditorWidget *editor = open("failing.cpp", "int value = \n", 0, 12);
+        const QImage idleLook = look();
         QTest::keySequence(m_window.get(), requestKey);
         QTRY_COMPARE(state(), QString("failed"));
+        // In the warning colour.
+        QVERIFY(look() != idleLook);
         QVERIFY(!editor->suggestionVisible());
         QVERIFY2(m_button->toolTip().startsWith(
                      "Tesselo code completion: the last request failed\nLast error: "),
                  qPrintable(m_button->toolTip()));
         QVERIFY2(m_button->toolTip().contains(errorPart), qPrintable(m_button->toolTip()));
-        QVERIFY(!m_button->icon().isNull());
         QVERIFY(!m_button->elapsedTimer()->isActive());
         QVERIFY(editor->hasFocus());
 
@@ -281,6 +283,7 @@ private slots:
         QVERIFY(m_server.sendPieces(1));
         QTRY_VERIFY(editor->suggestionVisible());
         QCOMPARE(state(), QString("idle"));
+        QCOMPARE(look(), idleLook);
         QVERIFY(!m_button->toolTip().contains("Last error"));
         QVERIFY(m_button->toolTip().contains("Last completion: 300 ms"));
     }
@@ -372,6 +375,7 @@ private:
     static CompletionStatus &status() { return CompletionStatus::instance(); }
 
     QString state() const { return m_button->property("completionState").toString(); }
+    QImage look() const { return m_button->icon().pixmap(16).toImage(); }
 
     static void fire(QTimer *timer)
     {
@@ -397,19 +401,8 @@ private:
 
     TextEditorWidget *open(const QString &name, const QString &contents, int line, int column)
     {
-        QFile file(QDir::isAbsolutePath(name) ? name : m_files.filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write(contents.toUtf8());
-        file.close();
-        if (!Core::EditorManager::openEditor(Utils::FilePath::fromString(file.fileName())))
-            return nullptr;
-        TextEditorWidget *editor = TextEditorWidget::currentTextEditorWidget();
-        QTextCursor cursor(editor->document()->findBlockByNumber(line));
-        cursor.setPosition(cursor.position() + column);
-        editor->setTextCursor(cursor);
-        editor->setFocus();
-        return editor;
+        return openEditorAt(
+            QDir::isAbsolutePath(name) ? name : m_files.filePath(name), contents, line, column);
     }
 
     qint64 m_now = 0;

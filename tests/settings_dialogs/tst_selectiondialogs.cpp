@@ -148,6 +148,13 @@ QStringList labelTexts(QWidget *dialog)
     return texts;
 }
 
+// A server that is down: the port of a server that has gone away refuses connections.
+QString refusingUrl()
+{
+    TestModelServer gone;
+    return gone.baseUrl();
+}
+
 SetupCheckDialog *findCheckDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -516,12 +523,7 @@ private slots:
         setHistory("Tesselo.ccUrlHistory", {"http://completion-url-history"});
         setHistory("Tesselo.caUrlHistory", {"http://chat-url-history"});
 
-        // A server that is down: the port of a server that has gone away refuses connections.
-        QString downUrl;
-        {
-            TestModelServer gone;
-            downUrl = gone.baseUrl();
-        }
+        const QString downUrl = refusingUrl();
         const bool completion = button.startsWith("cc");
         aspectFor(completion ? "ccProvider" : "caProvider").setVolatileValue("Ollama");
         aspectFor(completion ? "ccUrl" : "caUrl").setVolatileValue(downUrl);
@@ -659,11 +661,7 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(int, targets);
-        QString downUrl;
-        {
-            TestModelServer gone;
-            downUrl = gone.baseUrl();
-        }
+        const QString downUrl = refusingUrl();
         const bool completion = button.startsWith("cc");
         aspectFor(completion ? "ccProvider" : "caProvider").setVolatileValue("Ollama");
         aspectFor(completion ? "ccUrl" : "caUrl").setVolatileValue(downUrl);
