@@ -55,6 +55,9 @@ private slots:
     void claudeListingSendsItsKeyAndVersion_data();
     void claudeListingSendsItsKeyAndVersion();
     void keyCarryingListingFollowsOnlySameOriginRedirects();
+    void aFailedListingRecordsItsUrlAndReason_data();
+    void aFailedListingRecordsItsUrlAndReason();
+    void aListingThatSucceedsClearsTheFailure();
 };
 
 void tst_ModelListing::cleanup()
@@ -332,3 +335,57 @@ void tst_ModelListing::keyCarryingListingFollowsOnlySameOriginRedirects()
 QTEST_MAIN(tst_ModelListing)
 
 #include "tst_modellisting.moc"
+
+void tst_ModelListing::aFailedListingRecordsItsUrlAndReason_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("refused") << true << ScriptedReply() << "connection refused";
+    QTest::newRow("silent") << false << ScriptedReply::never() << "no complete reply within 500 ms";
+    QTest::newRow("HTTP error with a JSON message")
+        << false << ScriptedReply::json(401, R"({"error":{"message":"invalid x-api-key"}})")
+        << "HTTP 401 Unauthorized: invalid x-api-key";
+    QTest::newRow("HTTP error with a text body over several lines")
+        << false << ScriptedReply::text(502, "\n  upstream\tgone  \nsecond line")
+        << "HTTP 502 Bad Gateway: upstream gone";
+    QTest::newRow("HTTP error with a long message")
+        << false << ScriptedReply::json(500, "{\"error\":\"" + QByteArray(5000, 'x') + "\"}")
+        << "HTTP 500 Internal Server Error: " + QString(197, 'x') + "...";
+    QTest::newRow("not JSON") << false << ScriptedReply::text(200, "<html>busy</html>")
+                              << "the reply is not JSON";
+}
+
+// What the settings dialogs say under "Connection Error": the URL tried and why, on one line.
+void tst_ModelListing::aFailedListingRecordsItsUrlAndReason()
+{
+    QFETCH(bool, refused);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, reason);
+
+    TestModelServer server;
+    server.setRoute("/api/tags", reply);
+    Providers::ModelListRequest::setTimeoutMs(500);
+    const QString baseUrl
+        = refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : server.baseUrl();
+
+    QCOMPARE(ProviderTests::makeProvider("Ollama")->getInstalledModels(baseUrl), QStringList());
+    const auto failure = Providers::ModelListRequest::lastFailure();
+    QVERIFY(failure);
+    QCOMPARE(failure->url, baseUrl + "/api/tags");
+    QCOMPARE(failure->reason, reason);
+}
+
+void tst_ModelListing::aListingThatSucceedsClearsTheFailure()
+{
+    TestModelServer server;
+    server.setRoute("/api/tags", ScriptedReply::json(503, R"({"error":"loading"})"));
+    const auto provider = ProviderTests::makeProvider("Ollama");
+    QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
+    QVERIFY(Providers::ModelListRequest::lastFailure());
+
+    server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[]})"));
+    QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
+    QVERIFY(!Providers::ModelListRequest::lastFailure());
+}

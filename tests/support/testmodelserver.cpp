@@ -447,6 +447,22 @@ TestModelServer::~TestModelServer()
     }
 }
 
+bool TestModelServer::listenOn(quint16 port)
+{
+    m_server->close();
+    if (m_server->listen(QHostAddress::LocalHost, port))
+        return true;
+    qWarning("TestModelServer: cannot listen on port %u: %s",
+             unsigned(port),
+             qPrintable(m_server->errorString()));
+    return false;
+}
+
+void TestModelServer::setResponder(Responder responder)
+{
+    m_responder = std::move(responder);
+}
+
 bool TestModelServer::isListening() const
 {
     return m_server->isListening();
@@ -492,6 +508,7 @@ void TestModelServer::reset()
 {
     m_queue.clear();
     m_routes.clear();
+    m_responder = nullptr;
     m_requests.clear();
     m_defaultReply = ScriptedReply::json(404, R"({"error":"not found"})");
 }
@@ -621,6 +638,10 @@ ScriptedReply TestModelServer::replyFor(const RecordedRequest &request)
             m_queue.erase(it);
             return reply;
         }
+    }
+    if (m_responder) {
+        if (std::optional<ScriptedReply> reply = m_responder(request))
+            return *reply;
     }
     for (const auto &route : m_routes) {
         if (pathMatches(route.first, request))

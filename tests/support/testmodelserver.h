@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 class QTcpServer;
 
@@ -97,8 +99,9 @@ struct ScriptedReply
 // A real HTTP/1.1 server on 127.0.0.1 with a free port, for tests that talk to a model server
 // over the network stack users meet. It records every request and answers it from a script:
 //   1. the first queued reply whose path matches (enqueue; consumed once, in FIFO order),
-//   2. else the reply set for the request's path (setRoute; answers every time),
-//   3. else the default reply (404 "Not Found" unless setDefaultReply changed it).
+//   2. else the responder's reply, when it gives one (setResponder; it sees the request),
+//   3. else the reply set for the request's path (setRoute; answers every time),
+//   4. else the default reply (404 "Not Found" unless setDefaultReply changed it).
 // Paths match without the query unless the scripted path itself holds a '?'.
 // Everything runs in the calling thread's event loop (QSignalSpy::wait, waitForRequests, QTRY_*).
 // For loops over many requests wait with QSignalSpy::wait or an event loop: QTRY_* and
@@ -109,6 +112,9 @@ class TestModelServer : public QObject
 
 public:
     explicit TestModelServer(QObject *parent = nullptr); // listens at once
+    // Listens on this port of 127.0.0.1 instead of the free one it found; false (with the
+    // previous port closed) when the port is taken.
+    bool listenOn(quint16 port);
     ~TestModelServer() override;
 
     bool isListening() const;
@@ -119,6 +125,10 @@ public:
     void enqueue(const ScriptedReply &reply, const QByteArray &path = {}); // empty: any path
     void setRoute(const QByteArray &path, const ScriptedReply &reply);
     void setDefaultReply(const ScriptedReply &reply);
+    // A reply made from the request itself (its body, its model); nothing leaves the request to
+    // the routes.
+    using Responder = std::function<std::optional<ScriptedReply>(const RecordedRequest &)>;
+    void setResponder(Responder responder);
     // Drops scripts and records; connections stay open.
     void reset();
 
@@ -167,6 +177,7 @@ private:
     std::deque<QueuedReply> m_queue;
     QList<QPair<QByteArray, ScriptedReply>> m_routes;
     ScriptedReply m_defaultReply;
+    Responder m_responder;
     QList<RecordedRequest> m_requests;
 };
 
