@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -162,6 +163,12 @@ void SetupCheckDialog::showFinished()
 SetupCheckDialog *showSetupCheckDialog(SetupCheck::Targets targets)
 {
     QWidget *parent = Core::ICore::dialogParent();
+    // A dialog that has just closed (the Connection Error that offered the check) may still be
+    // the active window until it is gone; the window would go with it.
+    while (parent && !parent->isVisible())
+        parent = parent->parentWidget();
+    if (!parent)
+        parent = Core::ICore::mainWindow();
     QPointer<SetupCheckDialog> &dialog = openDialog();
     // Asked from the window itself (it is the active one), it keeps its place.
     if (dialog && (parent == dialog || dialog->isAncestorOf(parent)))

@@ -671,6 +671,10 @@ private slots:
         bool checkOpenWhileErrorShown = false;
         clickAndPlay(button, {[&](QWidget *dialog) {
                          checkOpenWhileErrorShown = findCheckDialog() != nullptr;
+                         // Active, as when the user clicks in it: the check must not take the
+                         // closing dialog for its parent and go with it.
+                         dialog->activateWindow();
+                         QVERIFY(QTest::qWaitForWindowActive(dialog));
                          pressButton(labels, buttons, "Check Setup")(dialog);
                      }});
 
