@@ -12,6 +12,7 @@
 #include "settings/settingspageconstants.h"
 #include "settings/setupcheckdialog.h"
 #include "support/completionsetup.h"
+#include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 
 #include <core/editormanager.h>
@@ -78,14 +79,7 @@ private slots:
     {
         QVERIFY(m_files.isValid());
         QVERIFY(m_server.isListening());
-        // The offscreen platform warns about every window it sizes; that says nothing here.
-        static QtMessageHandler previousHandler = nullptr;
-        previousHandler = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (previousHandler && !message.contains("propagateSizeHints")
-                    && !message.contains("grabbing the keyboard"))
-                    previousHandler(type, context, message);
-            });
+        TestSupport::hideOffscreenPlatformNoise();
     }
 
     void init()

@@ -13,6 +13,7 @@
 #include "settings/settingspageconstants.h"
 #include "settings/setupcheckdialog.h"
 #include "settings/trconstants.h"
+#include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
@@ -327,13 +328,7 @@ private:
 private slots:
     void initTestCase()
     {
-        // The offscreen platform warns about every dialog it sizes; that says nothing here.
-        static QtMessageHandler previousHandler = nullptr;
-        previousHandler = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (previousHandler && !message.contains("propagateSizeHints"))
-                    previousHandler(type, context, message);
-            });
+        TestSupport::hideOffscreenPlatformNoise();
 
         auto *providers = LLMCore::ProvidersManager::instance();
         providers->registerProvider<Providers::OllamaProvider>();

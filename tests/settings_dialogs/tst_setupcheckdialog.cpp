@@ -7,6 +7,7 @@
 #include "settings/generalsettings.h"
 #include "settings/settingspageconstants.h"
 #include "settings/setupcheckdialog.h"
+#include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
@@ -97,12 +98,7 @@ class tst_SetupCheckDialog : public QObject
 private slots:
     void initTestCase()
     {
-        static QtMessageHandler previousHandler = nullptr;
-        previousHandler = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (previousHandler && !message.contains("propagateSizeHints"))
-                    previousHandler(type, context, message);
-            });
+        TestSupport::hideOffscreenPlatformNoise();
         Providers::registerProviders();
         Templates::registerTemplates();
         ConfigurationManager::instance().init();
