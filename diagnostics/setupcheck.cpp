@@ -37,6 +37,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -326,6 +327,23 @@ LLMCore::LLMConfig probeConfig(const Target &target)
     return config;
 }
 
+// The probe's timing; the first byte is -1 until it came.
+struct ProbeFigures
+{
+    qint64 firstByteMs = -1;
+    qint64 totalMs = 0;
+    int tokens = 0;
+    double tokensPerSecond = 0.0;
+
+    QJsonObject toJson() const
+    {
+        return {{QLatin1String("firstByteMs"), firstByteMs},
+                {QLatin1String("totalMs"), totalMs},
+                {QLatin1String("tokens"), tokens},
+                {QLatin1String("tokensPerSecond"), tokensPerSecond}};
+    }
+};
+
 // What a finished listing or server GET came to.
 struct FetchOutcome
 {
@@ -545,7 +563,8 @@ private:
         }
         QStringList needing;
         for (const Target &target : std::as_const(m_targets)) {
-            if (keyNeedOf(target.providerName) && !needing.contains(target.providerName))
+            const std::optional<KeyNeed> need = keyNeedOf(target.providerName);
+            if (need && need->required && !needing.contains(target.providerName))
                 needing.append(target.providerName);
         }
         const QString unreachable
@@ -777,7 +796,7 @@ private:
     {
         target.serverAnswered = outcome.answered;
         const QString shownUrl = Providers::ModelListRequest::shownUrl(QUrl(target.url));
-        const QJsonObject figures{{QLatin1String("ms"), qint64(outcome.elapsedMs)}};
+        const QJsonObject figures{{QLatin1String("elapsedMs"), qint64(outcome.elapsedMs)}};
         const auto fail = [&](const QString &skip, const QString &detail) {
             target.skipReason = skip;
             report(target, QStringLiteral("server"), title, Status::Fail, detail, figures);
@@ -819,8 +838,8 @@ private:
         const QJsonDocument document = QJsonDocument::fromJson(outcome.body);
         if (!document.isObject()) {
             fail(Tr::tr("the server's model list cannot be read"),
-                 Tr::tr("%1 answered, but not with a JSON model list: is it a %2 server? Check "
-                        "the provider and the URL in %3.")
+                 Tr::tr("%1 answered, but not with a JSON model list. Check that it is the %2 "
+                        "server, and the provider and the URL in %3.")
                      .arg(listUrl, target.providerName, target.settingsBox));
             return;
         }
@@ -1121,16 +1140,21 @@ private:
             report(target, QStringLiteral("probe"), title, status, detail, figures);
         };
         const auto figuresFor = [clock, firstByteMs](const QString &text) {
-            const qint64 total = clock->elapsed();
-            // Tokens counted as the chat model estimates them when the server does not say.
-            const int tokens = int(text.size() / 4);
-            const qint64 generating = *firstByteMs >= 0 ? total - *firstByteMs : total;
-            const double perSecond = generating > 0 ? tokens * 1000.0 / double(generating) : 0.0;
-            return QJsonObject{
-                {QLatin1String("firstByteMs"), *firstByteMs},
-                {QLatin1String("totalMs"), total},
-                {QLatin1String("tokens"), tokens},
-                {QLatin1String("tokensPerSecond"), std::round(perSecond * 10.0) / 10.0}};
+            ProbeFigures figures;
+            figures.totalMs = clock->elapsed();
+            figures.firstByteMs = *firstByteMs;
+            // Tokens counted as the chat model estimates them: the reply handling keeps no
+            // count the server may have sent.
+            figures.tokens = int(text.size() / 4);
+            // The rate of generation: from the first byte on, unless the whole reply came at
+            // once (a reply that is not streamed).
+            qint64 generating = figures.totalMs - std::max<qint64>(figures.firstByteMs, 0);
+            if (generating <= 0)
+                generating = figures.totalMs;
+            figures.tokensPerSecond
+                = generating > 0 ? std::round(figures.tokens * 10000.0 / double(generating)) / 10.0
+                                 : 0.0;
+            return figures;
         };
 
         connect(m_probeHandler,
@@ -1147,23 +1171,24 @@ private:
                     const QString &text, const QJsonObject &request, bool complete) {
                     if (!complete || request.value(QLatin1String("id")).toString() != id)
                         return;
-                    const QJsonObject figures = figuresFor(text);
+                    const ProbeFigures figures = figuresFor(text);
                     const QString answer = oneLine(text.trimmed(), 60);
+                    const QString speed
+                        = figures.tokens == 1
+                              ? Tr::tr("about 1 token")
+                              : Tr::tr("about %1 tokens at %2 tokens/s")
+                                    .arg(figures.tokens)
+                                    .arg(QString::number(figures.tokensPerSecond, 'f', 1));
                     QString detail
-                        = Tr::tr("Answered in %1 (first byte after %2), about %3 tokens at %4 "
-                                 "tokens/s.")
-                              .arg(
-                                  duration(figures.value(QLatin1String("totalMs")).toInteger()),
-                                  duration(figures.value(QLatin1String("firstByteMs")).toInteger()),
-                                  QString::number(figures.value(QLatin1String("tokens")).toInt()),
-                                  QString::number(
-                                      figures.value(QLatin1String("tokensPerSecond")).toDouble(),
-                                      'f',
-                                      1));
+                        = Tr::tr("Answered in %1 (first byte after %2), %3.")
+                              .arg(duration(figures.totalMs),
+                                   figures.firstByteMs >= 0 ? duration(figures.firstByteMs)
+                                                            : Tr::tr("an unknown time"),
+                                   speed);
                     detail += QLatin1Char(' ')
                               + (answer.isEmpty() ? Tr::tr("The model suggested nothing here.")
                                                   : Tr::tr("Reply: %1").arg(quoted(answer)));
-                    finish(Status::Pass, detail, figures);
+                    finish(Status::Pass, detail, figures.toJson());
                 });
         connect(m_probeHandler,
                 &LLMCore::RequestHandler::requestFinished,
@@ -1172,15 +1197,13 @@ private:
                     const QString &requestId, bool success, const QString &error) {
                     if (requestId != id)
                         return;
-                    const QJsonObject figures = figuresFor(QString());
+                    const ProbeFigures figures = figuresFor(QString());
                     const QString reason
                         = success ? Tr::tr("the reply ended without an answer") : oneLine(error);
                     finish(Status::Fail,
                            Tr::tr("The request failed after %1: %2. %3")
-                               .arg(duration(figures.value(QLatin1String("totalMs")).toInteger()),
-                                    reason,
-                                    probeHint(target, reason)),
-                           figures);
+                               .arg(duration(figures.totalMs), reason, probeHint(target, reason)),
+                           figures.toJson());
                 });
         connect(deadline, &QTimer::timeout, this, [this, id, finish, figuresFor, bound] {
             m_probeHandler->disconnect(this);
@@ -1189,7 +1212,7 @@ private:
                    Tr::tr("No complete answer within %1: the model is very slow or still "
                           "loading. Try again, or choose a smaller model.")
                        .arg(wholeSeconds(bound)),
-                   figuresFor(QString()));
+                   figuresFor(QString()).toJson());
         });
 
         const LLMCore::LLMConfig config = probeConfig(target);

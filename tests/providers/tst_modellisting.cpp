@@ -7,7 +7,6 @@
 #include "support/keyring.h"
 #include "support/testmodelserver.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace Tesselo;
@@ -20,16 +19,6 @@ void setClaudeKey(const QString &key)
 {
     Settings::providerSettings().claudeApiKey.setValue(key);
     Settings::CredentialStore::instance().waitForPendingWrites();
-}
-
-// A port on which nothing listens, so a connection is refused.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace
@@ -152,7 +141,8 @@ void tst_ModelListing::failuresGiveAnEmptyListAndALogLine()
     scripted.reason = reason;
     server.setRoute(path, scripted);
     const QString baseUrl
-        = refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : server.baseUrl();
+        = refused ? QStringLiteral("http://127.0.0.1:%1").arg(TestModelServer::closedPort())
+                  : server.baseUrl();
     const auto provider = ProviderTests::makeProvider(providerName);
 
     QCOMPARE(provider->getInstalledModels(baseUrl), QStringList());
@@ -368,7 +358,8 @@ void tst_ModelListing::aFailedListingRecordsItsUrlAndReason()
     server.setRoute("/api/tags", reply);
     Providers::ModelListRequest::setTimeoutMs(500);
     const QString baseUrl
-        = refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : server.baseUrl();
+        = refused ? QStringLiteral("http://127.0.0.1:%1").arg(TestModelServer::closedPort())
+                  : server.baseUrl();
 
     QCOMPARE(ProviderTests::makeProvider("Ollama")->getInstalledModels(baseUrl), QStringList());
     const auto failure = Providers::ModelListRequest::lastFailure();

@@ -593,6 +593,15 @@ bool TestModelServer::sendPieces(int count, int timeoutMs)
     return true;
 }
 
+quint16 TestModelServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 QList<QByteArray> TestModelServer::splitAt(const QByteArray &data, const QList<int> &positions)
 {
     QList<QByteArray> pieces;

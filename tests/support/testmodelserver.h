@@ -147,6 +147,10 @@ public:
     // last piece ends the reply. False when no stepped reply was there in time.
     bool sendPieces(int count = 1, int timeoutMs = 10000);
 
+    // A port of 127.0.0.1 on which nothing listens (it was free a moment ago): a connection
+    // to it is refused.
+    static quint16 closedPort();
+
     // Cuts data before each of the given positions: splitAt("abcdef", {2, 4}) gives
     // "ab", "cd", "ef". Positions out of range or not increasing are ignored.
     static QList<QByteArray> splitAt(const QByteArray &data, const QList<int> &positions);

@@ -1,0 +1,909 @@
+#include "diagnostics/setupcheck.h"
+
+#include "providers/providers.h"
+#include "settings/credentialstore.h"
+#include "settings/generalsettings.h"
+#include "settings/providersettings.h"
+#include "support/keyring.h"
+#include "support/testmodelserver.h"
+#include "templates/templates.h"
+
+#include <core/icore.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using namespace Tesselo;
+using Diagnostics::CheckResult;
+using Diagnostics::SetupCheck;
+using Status = CheckResult::Status;
+using TestSupport::ScriptedReply;
+using TestSupport::TestModelServer;
+
+namespace {
+
+const QStringList checkOrder{"settings-file",
+                             "credential-store",
+                             "completion.provider",
+                             "completion.url",
+                             "completion.server",
+                             "completion.model",
+                             "completion.template",
+                             "completion.key",
+                             "completion.probe",
+                             "chat.provider",
+                             "chat.url",
+                             "chat.server",
+                             "chat.model",
+                             "chat.template",
+                             "chat.key",
+                             "chat.probe"};
+
+const QByteArray ollamaModels
+    = R"({"models":[{"name":"qwen2.5-coder:7b"},{"name":"qwen2.5-coder:1.5b-base"},)"
+      R"({"name":"llama3:8b"}]})";
+
+QList<QByteArray> ollamaStream(const QList<QByteArray> &texts)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &text : texts)
+        lines << R"({"model":"m","response":")" + text + R"(","done":false})" + "\n";
+    lines << R"({"model":"m","done":true})"
+             "\n";
+    return lines;
+}
+
+QList<QByteArray> openAiStream(const QList<QByteArray> &texts)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &text : texts)
+        lines << R"(data: {"choices":[{"delta":{"content":")" + text + "\"}}]}\n\n";
+    lines << "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n"
+          << "data: [DONE]\n\n";
+    return lines;
+}
+
+QList<QByteArray> claudeStream(const QList<QByteArray> &texts)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &text : texts) {
+        lines << "event: content_block_delta\ndata: "
+                 R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")"
+                     + text + "\"}}\n\n";
+    }
+    lines << "event: message_delta\ndata: "
+             R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})"
+             "\n\n";
+    return lines;
+}
+
+// The server answering as the provider's API does, with `model` installed where it can list.
+void serveAs(TestModelServer &server, const QString &provider, const QString &model)
+{
+    const QByteArray id = model.toUtf8();
+    if (provider == "Ollama") {
+        server.setRoute("/api/tags", ScriptedReply::json(200, ollamaModels));
+        server.setRoute("/api/generate", ScriptedReply::stream(ollamaStream({"a", " + b"})));
+        // A chat chunk carries its text inside "message".
+        server.setRoute(
+            "/api/chat",
+            ScriptedReply::stream(
+                {R"({"message":{"role":"assistant","content":"Hello there"},"done":false})"
+                 "\n",
+                 R"({"message":{"role":"assistant","content":"!"},"done":true})"
+                 "\n"}));
+    } else if (provider == "LM Studio" || provider == "OpenAI Compatible") {
+        server.setRoute("/v1/models",
+                        ScriptedReply::json(200, R"({"data":[{"id":")" + id + "\"}]}"));
+        server.setRoute("/v1/chat/completions",
+                        ScriptedReply::stream(openAiStream({"Hello", " there"}),
+                                              ScriptedReply::Framing::Chunked,
+                                              "text/event-stream"));
+    } else if (provider == "Claude") {
+        server.setRoute("/v1/models",
+                        ScriptedReply::json(200, R"({"data":[{"id":")" + id + "\"}]}"));
+        server.setRoute("/v1/messages",
+                        ScriptedReply::stream(claudeStream({"Hello", " there"}),
+                                              ScriptedReply::Framing::Chunked,
+                                              "text/event-stream"));
+    }
+}
+
+void configure(const QString &provider,
+               const QString &url,
+               const QString &model,
+               const QString &completionTemplate,
+               const QString &chatTemplate)
+{
+    auto &general = Settings::generalSettings();
+    general.ccProvider.setValue(provider);
+    general.ccUrl.setValue(url);
+    general.ccModel.setValue(model);
+    general.ccTemplate.setValue(completionTemplate);
+    general.caProvider.setValue(provider);
+    general.caUrl.setValue(url);
+    general.caModel.setValue(model);
+    general.caTemplate.setValue(chatTemplate);
+}
+
+void setKey(Utils::StringAspect &aspect, const QString &key)
+{
+    aspect.setValue(key);
+    Settings::CredentialStore::instance().waitForPendingWrites();
+}
+
+bool runToTheEnd(SetupCheck &check)
+{
+    QSignalSpy finished(&check, &SetupCheck::finished);
+    check.start();
+    return finished.wait(30000) && finished.count() == 1;
+}
+
+std::optional<CheckResult> resultNamed(const SetupCheck &check, const QString &name)
+{
+    for (const CheckResult &result : check.results()) {
+        if (result.name == name)
+            return result;
+    }
+    return std::nullopt;
+}
+
+QString describe(const SetupCheck &check)
+{
+    QStringList lines;
+    for (const CheckResult &result : check.results())
+        lines << QString("%1 %2: %3")
+                     .arg(Diagnostics::statusName(result.status), result.name, result.detail);
+    return lines.join('\n');
+}
+
+QStringList namesOf(const QList<CheckResult> &results)
+{
+    QStringList names;
+    for (const CheckResult &result : results)
+        names << result.name;
+    return names;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TestSupport::ScriptedReply)
+
+#define COMPARE_CHECK(check, name, expectedStatus)                                                 \
+    do {                                                                                           \
+        const auto found = resultNamed(check, name);                                               \
+        QVERIFY2(found, qPrintable(QString("no result %1").arg(name)));                            \
+        QVERIFY2(                                                                                  \
+            found->status == (expectedStatus),                                                     \
+            qPrintable(QString("%1 is %2:\n%3")                                                    \
+                           .arg(name, Diagnostics::statusName(found->status), describe(check))));  \
+    } while (false)
+
+#define VERIFY_DETAIL_CONTAINS(check, name, text)                                                  \
+    do {                                                                                           \
+        const auto found = resultNamed(check, name);                                               \
+        QVERIFY2(found, qPrintable(QString("no result %1").arg(name)));                            \
+        QVERIFY2(                                                                                  \
+            found->detail.contains(text),                                                          \
+            qPrintable(                                                                            \
+                QString("%1 says \"%2\", not \"%3\"").arg(name, found->detail, QString(text))));   \
+    } while (false)
+
+class tst_SetupCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyCheckPassesAgainstAWorkingServer_data();
+    void everyCheckPassesAgainstAWorkingServer();
+    void aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt_data();
+    void aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt();
+    void aModelThatIsNotInstalledOffersNearMatches_data();
+    void aModelThatIsNotInstalledOffersNearMatches();
+    void templatesMustSuitTheEndpointAndModel_data();
+    void templatesMustSuitTheEndpointAndModel();
+    void aProviderThatNeedsAKeyMustHaveOne_data();
+    void aProviderThatNeedsAKeyMustHaveOne();
+    void urlsMustBeUsable_data();
+    void urlsMustBeUsable();
+    void aFailingProbeSaysWhy_data();
+    void aFailingProbeSaysWhy();
+    void anUnknownProviderSkipsItsChecks();
+    void theSettingsFileIsFoundAndRead_data();
+    void theSettingsFileIsFoundAndRead();
+    void jsonHoldsEveryCheckWithItsVerdict();
+    void resultsComeInOrderAndTheRunFinishesOnce();
+    void cancelStopsTheRunAndItsConnection();
+    void cancelFromAReceiverStopsAtOnce();
+    void startingAgainBeginsAfresh();
+
+private:
+    std::unique_ptr<TestModelServer> m_server;
+    QString m_settingsPath;
+};
+
+void tst_SetupCheck::initTestCase()
+{
+    Providers::registerProviders();
+    Templates::registerTemplates();
+    // The keys are read once, before any check runs, as the host and the command line do.
+    Settings::providerSettings();
+    m_settingsPath = Core::ICore::settingsPath().toString();
+}
+
+void tst_SetupCheck::init()
+{
+    m_server = std::make_unique<TestModelServer>();
+    serveAs(*m_server, "Ollama", {});
+    configure(
+        "Ollama", m_server->baseUrl(), "qwen2.5-coder:7b", "Ollama Auto FIM", "Ollama Auto Chat");
+}
+
+void tst_SetupCheck::cleanup()
+{
+    m_server.reset();
+    if (TestSupport::keyringAvailable()) {
+        setKey(Settings::providerSettings().claudeApiKey, {});
+        setKey(Settings::providerSettings().openRouterApiKey, {});
+    }
+    Core::ICore::setSettingsPath(m_settingsPath);
+}
+
+void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("completionTemplate");
+    QTest::addColumn<QString>("chatTemplate");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("completionPath");
+    QTest::addColumn<QByteArray>("chatPath");
+
+    QTest::newRow("Ollama") << "Ollama"
+                            << "qwen2.5-coder:7b"
+                            << "Ollama Auto FIM"
+                            << "Ollama Auto Chat" << QString() << QByteArray("/api/generate")
+                            << QByteArray("/api/chat");
+    QTest::newRow("LM Studio") << "LM Studio"
+                               << "qwen2.5-coder-7b-instruct"
+                               << "Basic Chat"
+                               << "ChatML" << QString() << QByteArray("/v1/chat/completions")
+                               << QByteArray("/v1/chat/completions");
+    QTest::newRow("OpenAI Compatible, which cannot list")
+        << "OpenAI Compatible"
+        << "any-model"
+        << "Basic Chat"
+        << "Basic Chat" << QString() << QByteArray("/v1/chat/completions")
+        << QByteArray("/v1/chat/completions");
+    QTest::newRow("Claude, with its key")
+        << "Claude"
+        << "claude-3-5-haiku"
+        << "Claude Code Completion"
+        << "Claude Chat"
+        << "sk-ant-setup-check-secret" << QByteArray("/v1/messages") << QByteArray("/v1/messages");
+}
+
+void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, model);
+    QFETCH(QString, completionTemplate);
+    QFETCH(QString, chatTemplate);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, completionPath);
+    QFETCH(QByteArray, chatPath);
+
+    if (!key.isEmpty()) {
+        if (!TestSupport::keyringAvailable())
+            QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+        setKey(Settings::providerSettings().claudeApiKey, key);
+    }
+    m_server->reset();
+    serveAs(*m_server, provider, model);
+    configure(provider, m_server->baseUrl(), model, completionTemplate, chatTemplate);
+
+    SetupCheck check;
+    QVERIFY(runToTheEnd(check));
+
+    QCOMPARE(namesOf(check.results()), checkOrder);
+    const bool lists = provider != "OpenAI Compatible";
+    for (const QString &name : checkOrder) {
+        if (name == "credential-store") {
+            COMPARE_CHECK(
+                check, name, TestSupport::keyringAvailable() ? Status::Pass : Status::Skip);
+        } else if (name.endsWith(".model") && !lists) {
+            COMPARE_CHECK(check, name, Status::Skip);
+            VERIFY_DETAIL_CONTAINS(check, name, "cannot list its models");
+        } else {
+            COMPARE_CHECK(check, name, Status::Pass);
+        }
+    }
+    QVERIFY(check.allPassed());
+
+    // Completion and chat share the server: its list was asked for once; then one small probe
+    // request each, through the provider's own endpoints.
+    QStringList paths;
+    for (const auto &request : m_server->requests())
+        paths << QString::fromUtf8(request.method + ' ' + request.pathOnly());
+    const QString listing = provider == "Ollama" ? "GET /api/tags"
+                            : lists              ? "GET /v1/models"
+                                                 : "GET /";
+    QCOMPARE(paths,
+             QStringList({listing,
+                          "POST " + QString::fromUtf8(completionPath),
+                          "POST " + QString::fromUtf8(chatPath)}));
+    for (const auto &request : m_server->requests().mid(1)) {
+        const QJsonObject body = request.json();
+        QCOMPARE(body.value("model").toString(), model);
+        const int limit = body.contains("options")
+                              ? body.value("options").toObject().value("num_predict").toInt()
+                              : body.value("max_tokens").toInt();
+        QVERIFY2(limit > 0 && limit <= 16, qPrintable(QString::number(limit)));
+    }
+
+    for (const QString &name : {QString("completion.probe"), QString("chat.probe")}) {
+        const QJsonObject figures = resultNamed(check, name)->figures;
+        QVERIFY(figures.value("firstByteMs").toInteger(-2) >= 0);
+        QVERIFY(figures.value("totalMs").toInteger() >= figures.value("firstByteMs").toInteger());
+        QVERIFY(figures.value("tokensPerSecond").isDouble());
+    }
+    VERIFY_DETAIL_CONTAINS(check, "chat.probe", "Hello there");
+
+    // The key is never shown.
+    if (!key.isEmpty()) {
+        const QByteArray json = QJsonDocument(check.toJson()).toJson();
+        QVERIFY(!json.contains(key.toUtf8()));
+        QCOMPARE(m_server->requests().at(1).header("x-api-key"), key.toUtf8());
+    }
+}
+
+void tst_SetupCheck::aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<ScriptedReply>("listReply");
+    QTest::addColumn<QString>("serverVerdict");
+    QTest::addColumn<QString>("skipReason");
+
+    const QString notAnswering = "Skipped: the server does not answer.";
+    QTest::newRow("refusing") << "Ollama" << true << ScriptedReply() << "(connection refused)"
+                              << notAnswering;
+    QTest::newRow("never answering") << "Ollama" << false << ScriptedReply::never()
+                                     << "No answer from http://127.0.0.1:" << notAnswering;
+    QTest::newRow("answering 401")
+        << "Ollama" << false << ScriptedReply::json(401, R"({"error":"unauthorized"})")
+        << "answered HTTP 401 Unauthorized: unauthorized. The server wants an authorisation"
+        << "Skipped: the server answered its model list with an error.";
+    QTest::newRow("answering 401 to a key")
+        << "Claude" << false
+        << ScriptedReply::json(401,
+                               R"({"type":"error","error":{"type":"authentication_error",)"
+                               R"("message":"invalid x-api-key"}})")
+        << "answered HTTP 401 Unauthorized: invalid x-api-key. Check \"Claude API Key\""
+        << "Skipped: the server answered its model list with an error.";
+    QTest::newRow("answering 500 with text")
+        << "Ollama" << false << ScriptedReply::text(500, "upstream\ncrashed")
+        << "HTTP 500 Internal Server Error: upstream."
+        << "Skipped: the server answered its model list with an error.";
+    QTest::newRow("answering something else")
+        << "Ollama" << false << ScriptedReply::text(200, "<html>router login</html>", "text/html")
+        << "answered, but not with a JSON model list. Check that it is the Ollama server"
+        << "Skipped: the server's model list cannot be read.";
+}
+
+void tst_SetupCheck::aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt()
+{
+    QFETCH(QString, provider);
+    QFETCH(bool, refused);
+    QFETCH(ScriptedReply, listReply);
+    QFETCH(QString, serverVerdict);
+    QFETCH(QString, skipReason);
+
+    m_server->reset();
+    const QByteArray listPath = provider == "Ollama" ? "/api/tags" : "/v1/models";
+    m_server->setRoute(listPath, listReply);
+    const QString url = refused ? QString("http://127.0.0.1:%1").arg(TestModelServer::closedPort())
+                                : m_server->baseUrl();
+    configure(provider,
+              url,
+              "qwen2.5-coder:7b",
+              provider == "Ollama" ? "Ollama Auto FIM" : "Claude Code Completion",
+              provider == "Ollama" ? "Ollama Auto Chat" : "Claude Chat");
+
+    SetupCheck check;
+    check.setTimeoutMs(300);
+    QSignalSpy finished(&check, &SetupCheck::finished);
+    QVERIFY(runToTheEnd(check));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!check.allPassed());
+
+    for (const QString &target : {QString("completion"), QString("chat")}) {
+        COMPARE_CHECK(check, target + ".server", Status::Fail);
+        VERIFY_DETAIL_CONTAINS(check, target + ".server", serverVerdict);
+        COMPARE_CHECK(check, target + ".model", Status::Skip);
+        VERIFY_DETAIL_CONTAINS(check, target + ".model", skipReason);
+        COMPARE_CHECK(check, target + ".probe", Status::Skip);
+        // What does not need the server is still checked.
+        COMPARE_CHECK(check, target + ".template", Status::Pass);
+    }
+    if (refused) {
+        VERIFY_DETAIL_CONTAINS(check, "completion.server", "ollama serve");
+    }
+    // Nothing but the one listing (shared by both) went to the server.
+    QCOMPARE(m_server->requestCount(), refused ? 0 : 1);
+}
+
+void tst_SetupCheck::aModelThatIsNotInstalledOffersNearMatches_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("verdict");
+
+    QTest::newRow("installed") << ollamaModels << "qwen2.5-coder:7b" << true
+                               << R"("qwen2.5-coder:7b" is installed.)";
+    QTest::newRow("a name without a tag is its latest")
+        << QByteArray(R"({"models":[{"name":"llama3:latest"}]})") << "llama3" << true
+        << R"("llama3" is installed.)";
+    QTest::newRow("another case") << ollamaModels << "Qwen2.5-Coder:7B" << false
+                                  << R"(Did you mean "qwen2.5-coder:7b" or)";
+    QTest::newRow("another tag, the closer one first")
+        << ollamaModels << "qwen2.5-coder:3b" << false
+        << R"(Did you mean "qwen2.5-coder:7b" or "qwen2.5-coder:1.5b-base"?)";
+    QTest::newRow("a typing mistake")
+        << ollamaModels << "qwen2.5-codr:7b" << false << R"(Did you mean "qwen2.5-coder:7b"?)";
+    QTest::newRow("nothing near")
+        << ollamaModels << "mistral:7b" << false
+        << R"("mistral:7b" is not among the 3 models the server lists. Install it (ollama pull mistral:7b))";
+    QTest::newRow("no model at all") << QByteArray(R"({"models":[]})") << "mistral:7b" << false
+                                     << "the server lists no models at all";
+    QTest::newRow("no model set") << ollamaModels << "" << false << "No model is set";
+}
+
+void tst_SetupCheck::aModelThatIsNotInstalledOffersNearMatches()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, model);
+    QFETCH(bool, installed);
+    QFETCH(QString, verdict);
+
+    m_server->setRoute("/api/tags", ScriptedReply::json(200, list));
+    Settings::generalSettings().ccModel.setValue(model);
+
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.model", installed ? Status::Pass : Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check, "completion.model", verdict);
+    if (!installed) {
+        QVERIFY(!resultNamed(check, "completion.model")->detail.contains("Did you mean")
+                || verdict.contains("Did you mean"));
+        COMPARE_CHECK(check, "completion.probe", Status::Skip);
+        VERIFY_DETAIL_CONTAINS(check, "completion.probe", "the model is not installed");
+    }
+}
+
+void tst_SetupCheck::templatesMustSuitTheEndpointAndModel_data()
+{
+    QTest::addColumn<bool>("chat");
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<bool>("suits");
+    QTest::addColumn<QString>("verdict");
+
+    QTest::newRow("FIM template on Claude")
+        << false << "Claude"
+        << "claude-3-5-haiku"
+        << "Qwen FIM" << false << "Claude has no endpoint for such prompts";
+    QTest::newRow("FIM template on LM Studio")
+        << false << "LM Studio"
+        << "qwen2.5-coder-7b"
+        << "CodeLlama FIM" << false << "LM Studio has no endpoint for such prompts";
+    QTest::newRow("FIM tokens with an instruct model")
+        << false << "Ollama"
+        << "qwen2.5-coder:7b-instruct"
+        << "Qwen FIM" << false << "looks like an instruct (chat) model";
+    QTest::newRow("FIM tokens of another family")
+        << false << "Ollama"
+        << "codellama:7b-code"
+        << "Qwen FIM" << false
+        << "writes the tokens of qwen models, but \"codellama:7b-code\" is a codellama model";
+    QTest::newRow("chat template on a base model")
+        << false << "Ollama"
+        << "qwen2.5-coder:1.5b-base"
+        << "ChatML" << false << "looks like a base model";
+    QTest::newRow("chat template on a base model, for chat")
+        << true << "Ollama"
+        << "llama3:8b-text"
+        << "Basic Chat" << false << "looks like a base model";
+    QTest::newRow("FIM template for chat")
+        << true << "Ollama"
+        << "qwen2.5-coder:7b"
+        << "Ollama Auto FIM" << false
+        << "is a fill-in-the-middle template; chat needs a chat template";
+    QTest::newRow("unknown template") << false << "Ollama"
+                                      << "qwen2.5-coder:7b"
+                                      << "Nope" << false << "No template named";
+
+    QTest::newRow("the server's FIM format, instruct model")
+        << false << "Ollama"
+        << "qwen2.5-coder:7b-instruct"
+        << "Ollama Auto FIM" << true << "(fill-in-the-middle) suits Ollama at /api/generate";
+    QTest::newRow("FIM tokens with their base model")
+        << false << "Ollama"
+        << "qwen2.5-coder:1.5b-base"
+        << "Qwen FIM" << true << "suits Ollama at /api/generate";
+    QTest::newRow("chat template with an instruct model, for completion")
+        << false << "Ollama"
+        << "qwen2.5-coder:7b-instruct"
+        << "ChatML" << true << "(chat) suits Ollama at /api/chat";
+    QTest::newRow("Claude's completion template on Claude")
+        << false << "Claude"
+        << "claude-3-5-haiku"
+        << "Claude Code Completion" << true << "suits Claude at /v1/messages";
+}
+
+void tst_SetupCheck::templatesMustSuitTheEndpointAndModel()
+{
+    QFETCH(bool, chat);
+    QFETCH(QString, provider);
+    QFETCH(QString, model);
+    QFETCH(QString, templateName);
+    QFETCH(bool, suits);
+    QFETCH(QString, verdict);
+
+    m_server->setRoute(
+        "/api/tags",
+        ScriptedReply::json(200, R"({"models":[{"name":")" + model.toUtf8() + "\"}]}"));
+    configure(provider,
+              m_server->baseUrl(),
+              model,
+              chat ? "Ollama Auto FIM" : templateName,
+              chat ? templateName : "Ollama Auto Chat");
+
+    SetupCheck check;
+    check.setTargets(chat ? SetupCheck::Targets::ChatOnly : SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    const QString name = chat ? "chat.template" : "completion.template";
+    COMPARE_CHECK(check, name, suits ? Status::Pass : Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check, name, verdict);
+    const QString probe = chat ? "chat.probe" : "completion.probe";
+    if (!suits) {
+        COMPARE_CHECK(check, probe, Status::Skip);
+        if (provider == "Ollama")
+            VERIFY_DETAIL_CONTAINS(check, probe, "the template does not suit the endpoint");
+    } else if (provider == "Ollama") {
+        COMPARE_CHECK(check, probe, Status::Pass);
+    }
+}
+
+void tst_SetupCheck::aProviderThatNeedsAKeyMustHaveOne_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QStringList>("verdict");
+
+    QTest::newRow("Claude without a key")
+        << "Claude" << QString() << false
+        << QStringList{"Claude needs an API key, and none is set.",
+                       "\"Claude API Key\" in Tesselo > Provider Settings",
+                       "\"Tesselo.claudeApiKey\""};
+    QTest::newRow("OpenRouter without a key")
+        << "OpenRouter" << QString() << false
+        << QStringList{"\"OpenRouter API Key\"", "\"Tesselo.openRouterApiKey\""};
+    QTest::newRow("OpenAI Compatible without a key")
+        << "OpenAI Compatible" << QString() << true
+        << QStringList{"No key is set: requests go without one"};
+    QTest::newRow("Ollama") << "Ollama" << QString() << true
+                            << QStringList{"Ollama needs no API key."};
+    QTest::newRow("Claude with a key")
+        << "Claude"
+        << "sk-ant-never-shown" << true << QStringList{"\"Claude API Key\" is set."};
+}
+
+void tst_SetupCheck::aProviderThatNeedsAKeyMustHaveOne()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, key);
+    QFETCH(bool, present);
+    QFETCH(QStringList, verdict);
+
+    if (TestSupport::keyringAvailable())
+        setKey(Settings::providerSettings().claudeApiKey, key);
+    else if (!key.isEmpty())
+        QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+    serveAs(*m_server, provider, "the-model");
+    configure(provider,
+              m_server->baseUrl(),
+              "the-model",
+              provider == "Claude" ? "Claude Code Completion" : "Basic Chat",
+              "Basic Chat");
+
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.key", present ? Status::Pass : Status::Fail);
+    for (const QString &text : verdict)
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", text);
+    if (!present) {
+        COMPARE_CHECK(check, "completion.probe", Status::Skip);
+        VERIFY_DETAIL_CONTAINS(check, "completion.probe", "the API key is missing");
+    }
+    if (!key.isEmpty())
+        QVERIFY(!QJsonDocument(check.toJson()).toJson().contains(key.toUtf8()));
+}
+
+void tst_SetupCheck::urlsMustBeUsable_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("url"); // "%1" stands for the test server
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QString>("verdict");
+
+    QTest::newRow("empty") << "Ollama"
+                           << "" << false << "No URL is set.";
+    QTest::newRow("no scheme") << "Ollama"
+                               << "localhost:11434" << false
+                               << "is not an http:// or https:// address with a host name";
+    QTest::newRow("another scheme")
+        << "Ollama"
+        << "ftp://127.0.0.1" << false << "is not an http:// or https:// address";
+    QTest::newRow("no host") << "Ollama"
+                             << "http://" << false << "is not an http:// or https:// address";
+    QTest::newRow("trailing slash")
+        << "Ollama"
+        << "%1/" << false << "/\", so requests would go to http://127.0.0.1:";
+    QTest::newRow("the endpoint's start, Ollama")
+        << "Ollama"
+        << "%1/api" << false << "ends in \"/api\", and Ollama adds /api/generate";
+    QTest::newRow("the endpoint's start, LM Studio")
+        << "LM Studio"
+        << "%1/v1" << false << "ends in \"/v1\", and LM Studio adds /v1/chat/completions itself";
+    QTest::newRow("usable") << "Ollama"
+                            << "%1" << true << "http://127.0.0.1:";
+    QTest::newRow("usable with a path of its own") << "Ollama"
+                                                   << "%1/proxy" << true << "/proxy";
+}
+
+void tst_SetupCheck::urlsMustBeUsable()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, url);
+    QFETCH(bool, usable);
+    QFETCH(QString, verdict);
+
+    configure(provider,
+              url.contains("%1") ? url.arg(m_server->baseUrl()) : url,
+              "qwen2.5-coder:7b",
+              provider == "Ollama" ? "Ollama Auto FIM" : "Basic Chat",
+              "Basic Chat");
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.url", usable ? Status::Pass : Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check, "completion.url", verdict);
+    if (!usable) {
+        for (const QString &name :
+             QStringList{"completion.server", "completion.model", "completion.probe"}) {
+            COMPARE_CHECK(check, name, Status::Skip);
+            VERIFY_DETAIL_CONTAINS(check, name, "the URL is not usable");
+        }
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+}
+
+void tst_SetupCheck::aFailingProbeSaysWhy_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("verdict");
+
+    QTest::newRow("the server's error")
+        << ScriptedReply::json(404,
+                               R"({"error":"model \"qwen2.5-coder:7b\" not found, try )"
+                               R"(pulling it first"})")
+        << "not found, try pulling it first";
+    QTest::newRow("never answering") << ScriptedReply::never() << "1200 ms";
+    QTest::newRow("a stream cut short") << ScriptedReply::stream({R"({"response":"a","done":false})"
+                                                                  "\n"})
+                                        << "reply ended before the model finished";
+}
+
+void tst_SetupCheck::aFailingProbeSaysWhy()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, verdict);
+
+    m_server->setRoute("/api/generate", reply);
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    // The probe's bound is six of the steps'.
+    check.setTimeoutMs(200);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.server", Status::Pass);
+    COMPARE_CHECK(check, "completion.probe", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check, "completion.probe", verdict);
+}
+
+void tst_SetupCheck::anUnknownProviderSkipsItsChecks()
+{
+    Settings::generalSettings().ccProvider.setValue("ollama");
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.provider", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check,
+                           "completion.provider",
+                           "No provider named \"ollama\" is registered. Choose one of Claude, LM "
+                           "Studio, Ollama, OpenAI Compatible, OpenRouter");
+    for (const QString &name : QStringList{
+             "completion.server", "completion.model", "completion.key", "completion.probe"}) {
+        COMPARE_CHECK(check, name, Status::Skip);
+        VERIFY_DETAIL_CONTAINS(check, name, "no provider is registered under the name set");
+    }
+    QCOMPARE(m_server->requestCount(), 0);
+}
+
+void tst_SetupCheck::theSettingsFileIsFoundAndRead_data()
+{
+    QTest::addColumn<QString>("file"); // "-" makes a folder in the file's place
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("verdict");
+
+    QTest::newRow("not written yet") << QString() << true << "yet: Tesselo uses its defaults.";
+    QTest::newRow("written") << "[General]\nTesselo.ccModel=qwen2.5-coder:7b\n" << true << "Read ";
+    QTest::newRow("a folder in its place") << "-" << false << "cannot be read (not a file)";
+}
+
+void tst_SetupCheck::theSettingsFileIsFoundAndRead()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, readable);
+    QFETCH(QString, verdict);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("tesselo-host.ini");
+    if (file == "-") {
+        QVERIFY(QDir(folder.path()).mkdir("tesselo-host.ini"));
+    } else if (!file.isEmpty()) {
+        QFile ini(path);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(file.toUtf8());
+    }
+    Core::ICore::setSettingsPath(folder.path());
+
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "settings-file", readable ? Status::Pass : Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", verdict);
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(path));
+}
+
+void tst_SetupCheck::jsonHoldsEveryCheckWithItsVerdict()
+{
+    Settings::generalSettings().caModel.setValue("missing:1b");
+    SetupCheck check;
+    QVERIFY(runToTheEnd(check));
+
+    const QJsonObject json = check.toJson();
+    QCOMPARE(json.value("ok"), QJsonValue(false));
+    const QJsonArray checks = json.value("checks").toArray();
+    QCOMPARE(checks.size(), check.results().size());
+    for (qsizetype i = 0; i < checks.size(); ++i) {
+        const QJsonObject entry = checks.at(i).toObject();
+        const CheckResult &result = check.results().at(i);
+        QCOMPARE(entry.value("name").toString(), result.name);
+        QCOMPARE(entry.value("title").toString(), result.title);
+        QCOMPARE(entry.value("detail").toString(), result.detail);
+        QCOMPARE(entry.value("status").toString(), Diagnostics::statusName(result.status));
+        QVERIFY(!result.title.isEmpty() && !result.detail.isEmpty());
+        for (auto it = result.figures.begin(); it != result.figures.end(); ++it)
+            QCOMPARE(entry.value(it.key()), it.value());
+    }
+    QCOMPARE(checks.at(8).toObject().value("name").toString(), QString("completion.probe"));
+    QVERIFY(checks.at(8).toObject().value("tokensPerSecond").isDouble());
+    QCOMPARE(checks.at(12).toObject().value("status").toString(), QString("fail"));
+    QCOMPARE(checks.at(15).toObject().value("status").toString(), QString("skip"));
+    QCOMPARE(Diagnostics::statusName(Status::Pass), QString("pass"));
+}
+
+void tst_SetupCheck::resultsComeInOrderAndTheRunFinishesOnce()
+{
+    SetupCheck check;
+    QSignalSpy emitted(&check, &SetupCheck::checkFinished);
+    QSignalSpy finished(&check, &SetupCheck::finished);
+    check.start();
+    // Nothing is reported from inside start().
+    QCOMPARE(emitted.count(), 0);
+    QVERIFY(check.isRunning());
+
+    QVERIFY(finished.wait(30000));
+    QVERIFY(!check.isRunning());
+    QStringList names;
+    for (const QList<QVariant> &call : std::as_const(emitted))
+        names << call.at(0).value<CheckResult>().name;
+    QCOMPARE(names, checkOrder);
+    QCOMPARE(namesOf(check.results()), checkOrder);
+    QCOMPARE(finished.at(0).at(0).toBool(), check.allPassed());
+    QVERIFY(!finished.wait(200));
+    QCOMPARE(finished.count(), 1);
+}
+
+void tst_SetupCheck::cancelStopsTheRunAndItsConnection()
+{
+    m_server->setRoute("/api/tags", ScriptedReply::never());
+    SetupCheck check;
+    QSignalSpy emitted(&check, &SetupCheck::checkFinished);
+    QSignalSpy finished(&check, &SetupCheck::finished);
+    check.start();
+    QVERIFY(m_server->waitForRequests(1));
+    QTRY_COMPARE(emitted.count(), 4); // up to the URL; the server step waits
+
+    check.cancel();
+    QVERIFY(!check.isRunning());
+    // The server sees the connection closed.
+    QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    QVERIFY(!finished.wait(300));
+    QCOMPARE(emitted.count(), 4);
+    QCOMPARE(check.results().size(), 4);
+}
+
+void tst_SetupCheck::cancelFromAReceiverStopsAtOnce()
+{
+    SetupCheck check;
+    QSignalSpy finished(&check, &SetupCheck::finished);
+    QStringList heard;
+    connect(&check, &SetupCheck::checkFinished, this, [&](const CheckResult &result) {
+        heard << result.name;
+        if (result.name == "completion.probe")
+            check.cancel();
+    });
+    check.start();
+    QVERIFY(!finished.wait(500));
+    QCOMPARE(heard, checkOrder.mid(0, 9));
+    // The chat probe was never sent.
+    QVERIFY(m_server->waitForRequests(2));
+    for (const auto &request : m_server->requests())
+        QVERIFY(request.pathOnly() != "/api/chat");
+}
+
+void tst_SetupCheck::startingAgainBeginsAfresh()
+{
+    SetupCheck check;
+    QSignalSpy finished(&check, &SetupCheck::finished);
+    int restarts = 0;
+    connect(&check, &SetupCheck::checkFinished, this, [&](const CheckResult &result) {
+        // Restarted from a receiver, once, in the middle of the first run.
+        if (result.name == "completion.model" && restarts++ == 0)
+            check.start();
+    });
+    check.start();
+    QVERIFY(finished.wait(30000));
+    QVERIFY(!finished.wait(300));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(namesOf(check.results()), checkOrder);
+}
+
+QTEST_MAIN(tst_SetupCheck)
+
+#include "tst_setupcheck.moc"
