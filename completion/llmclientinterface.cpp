@@ -1,6 +1,7 @@
 #include "llmclientinterface.h"
 
 #include "codehandler.h"
+#include "completionstatus.h"
 #include "documentcontextreader.h"
 #include "getcompletionrequest.h"
 
@@ -32,6 +33,11 @@ namespace {
 void log(const QString &message)
 {
     Logger::instance().log(message, true);
+}
+
+CompletionStatus &status()
+{
+    return CompletionStatus::instance();
 }
 
 // The id as the server keys its requests by: the JSON string, or empty for any other value.
@@ -70,14 +76,27 @@ LLMClientInterface::LLMClientInterface()
             this,
             &LLMClientInterface::replyWithCompletion);
     // A request that fails gets no reply; its start time is not needed any more. One that was
-    // answered has had it taken already.
+    // answered has had it taken already, and the status has its success: what the reply does
+    // afterwards (a single line's rest aborted) is no news. A reply that ended cleanly without
+    // a completion leaves the user waiting for nothing, which is a failure too.
     connect(&requestHandler,
             &LLMCore::RequestHandler::requestFinished,
             this,
-            [this](const QString &requestId) { requestStartTimes.remove(requestId); });
+            [this](const QString &requestId, bool success, const QString &errorString) {
+                requestStartTimes.remove(requestId);
+                status().requestFailed(requestId,
+                                       success ? QStringLiteral("the model's reply ended "
+                                                                "without a completion")
+                                               : errorString);
+            });
 }
 
-LLMClientInterface::~LLMClientInterface() = default;
+// Requests still waiting get no answer from this server any more; they are not failures.
+LLMClientInterface::~LLMClientInterface()
+{
+    for (auto it = requestStartTimes.cbegin(); it != requestStartTimes.cend(); ++it)
+        status().requestCancelled(it.key());
+}
 
 Utils::FilePath LLMClientInterface::serverDeviceTemplate() const
 {
@@ -107,6 +126,7 @@ void LLMClientInterface::sendData(const QByteArray &data)
         // Documents are read from the editor when a request comes.
     } else if (method == QLatin1String(GetCompletionRequest::methodName)) {
         beginTiming(requestIdOf(message));
+        status().requestStarted(requestIdOf(message));
         onCompletionRequest(message);
     } else if (method == QLatin1String(CancelRequest::methodName)) {
         onCancelRequest(message);
@@ -160,11 +180,15 @@ LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
 
 // Reads top to bottom as the request's road: context, provider, template, body, validation,
 // sending. Every exit before the model request is sent ends the request without a reply, so the
-// guard drops its start time on the way out.
+// guard drops its start time on the way out and tells the status why the request went nowhere.
 void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
 {
     const QString requestId = requestIdOf(request);
-    auto dropStartTime = qScopeGuard([this, &requestId] { requestStartTimes.remove(requestId); });
+    QString failure;
+    auto dropStartTime = qScopeGuard([this, &requestId, &failure] {
+        requestStartTimes.remove(requestId);
+        status().requestFailed(requestId, failure);
+    });
 
     const LLMCore::ContextData context = readContext(request);
 
@@ -175,7 +199,8 @@ void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
     LLMCore::Provider *provider
         = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
     if (!provider) {
-        log(QStringLiteral("No provider found with name: %1").arg(providerName));
+        failure = QStringLiteral("No provider found with name: %1").arg(providerName);
+        log(failure);
         return;
     }
 
@@ -183,7 +208,8 @@ void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
     LLMCore::PromptTemplate *promptTemplate
         = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(templateName);
     if (!promptTemplate) {
-        log(QStringLiteral("No template found with name: %1").arg(templateName));
+        failure = QStringLiteral("No template found with name: %1").arg(templateName);
+        log(failure);
         return;
     }
 
@@ -228,6 +254,8 @@ void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
     const QStringList errors
         = provider->validateRequest(config.providerRequest, promptTemplate->type());
     if (!errors.isEmpty()) {
+        failure = QStringLiteral("The request does not suit the provider: %1")
+                      .arg(errors.join(QLatin1String("; ")));
         log(QStringLiteral("Validate errors for fim request:"));
         Logger::instance().logMessages(errors, true);
         return;
@@ -280,6 +308,7 @@ void LLMClientInterface::replyWithCompletion(const QString &completion,
     log(QStringLiteral("Full response: \n%1").arg(indented(QJsonDocument(reply))));
 
     endTiming(requestId);
+    status().requestSucceeded(requestId);
     emit messageReceived(JsonRpcMessage(reply));
 }
 
@@ -287,8 +316,10 @@ void LLMClientInterface::onCancelRequest(const QJsonObject &request)
 {
     const QString requestId
         = request.value(QLatin1String("params")).toObject().value(QLatin1String("id")).toString();
-    // A cancelled request is never answered, whether its model request still ran or not.
+    // A cancelled request is never answered, whether its model request still ran or not. The
+    // status learns of it first: the abort reports the reply as failed on its way.
     requestStartTimes.remove(requestId);
+    status().requestCancelled(requestId);
     if (requestHandler.cancelRequest(requestId))
         log(QStringLiteral("Request %1 cancelled successfully").arg(requestId));
     else

@@ -71,11 +71,23 @@ TesseloClient::TesseloClient()
             &ProjectExplorer::ProjectManager::projectRemoved,
             this,
             forgetDocumentProjects);
+    openEveryTextDocument();
+    // Completion switched on (the general switch, or a project's own, whose save applies the
+    // general settings) reaches the documents already open: opening is where typing in them
+    // starts to count. Those still off, and those open already, are passed over.
+    connect(&Settings::generalSettings(),
+            &Utils::AspectContainer::applied,
+            this,
+            &TesseloClient::openEveryTextDocument);
+    typingTimer.start();
+}
+
+void TesseloClient::openEveryTextDocument()
+{
     for (Core::IDocument *document : Core::DocumentModel::openedDocuments()) {
         if (auto text = qobject_cast<TextDocument *>(document))
             openDocument(text);
     }
-    typingTimer.start();
 }
 
 TesseloClient::~TesseloClient()

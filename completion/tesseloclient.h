@@ -66,6 +66,7 @@ private:
     void showCompletions(const GetCompletionRequest::Response &response,
                          TextEditor::TextEditorWidget *editor);
     void resetTypingWindow();
+    void openEveryTextDocument();
     // The project of an open document, looked up once: it is asked for every character typed.
     ProjectExplorer::Project *projectOfDocument(TextEditor::TextDocument *document);
 

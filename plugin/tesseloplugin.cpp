@@ -1,6 +1,8 @@
 #include "tesseloplugin.h"
 
+#include "completion/completionstatus.h"
 #include "completion/tesseloclient.h"
+#include "completionstatusbutton.h"
 #include "llmcore/tesselotr.h"
 #include "loggersink.h"
 #include "tesseloconstants.h"
@@ -19,8 +21,6 @@
 #include <languageclient/languageclientmanager.h>
 #include <texteditor/texteditor.h>
 #include <utils/icon.h>
-
-#include <QToolButton>
 
 // Resources compiled into the static library need a reference to be linked in.
 static void initTesseloResources()
@@ -76,10 +76,12 @@ void TesseloPlugin::createRequestSuggestionAction()
     requestAction.setDefaultKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
     requestAction.addOnTriggered(this, [this] { handleRequestSuggestion(); });
 
-    auto toggleButton = new QToolButton;
-    toggleButton->setObjectName("TesseloRequestSuggestionButton");
-    toggleButton->setDefaultAction(requestAction.contextAction());
-    Core::StatusBarManager::addStatusBarWidget(toggleButton, Core::StatusBarManager::RightCorner);
+    // The button shows what completion is doing; its menu holds the command among others, with
+    // its shortcut.
+    auto statusButton
+        = new CompletionStatusButton(CompletionStatus::instance(), requestAction.commandAction());
+    statusButton->setObjectName("TesseloRequestSuggestionButton");
+    Core::StatusBarManager::addStatusBarWidget(statusButton, Core::StatusBarManager::RightCorner);
 }
 
 void TesseloPlugin::createChatHosts()

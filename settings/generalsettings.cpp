@@ -4,6 +4,7 @@
 #include "llmcore/tesselotr.h"
 #include "settingspageconstants.h"
 #include "settingsutils.h"
+#include "setupcheckdialog.h"
 #include "trconstants.h"
 
 #include <core/ioptionspage.h>
@@ -42,6 +43,7 @@ GeneralSettings::GeneralSettings()
     enableLogging.setDefaultValue(false);
 
     resetToDefaults.m_buttonText = text(TrConstants::RESET_TO_DEFAULTS);
+    checkSetup.m_buttonText = text(TrConstants::CHECK_SETUP);
 
     const auto initString = [](Utils::StringAspect &aspect,
                                const Utils::Key &key,
@@ -92,7 +94,7 @@ GeneralSettings::GeneralSettings()
         using namespace Layouting;
         return Column{
             Row{enableTesselo, Stretch(1), resetToDefaults},
-            Row{enableLogging, Stretch(1)},
+            Row{enableLogging, Stretch(1), checkSetup},
             Space(8),
             Group{title(text(TrConstants::CODE_COMPLETION)),
                   Grid{ccProvider,
@@ -131,6 +133,7 @@ void GeneralSettings::setupConnections()
         Logger::instance().setLoggingEnabled(enableLogging.volatileValue());
     });
     connect(&resetToDefaults, &ButtonAspect::clicked, this, &GeneralSettings::resetPageToDefaults);
+    connect(&checkSetup, &ButtonAspect::clicked, this, [] { showSetupCheckDialog(); });
 }
 
 void GeneralSettings::resetPageToDefaults()

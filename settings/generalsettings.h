@@ -38,6 +38,9 @@ public:
     Utils::StringAspect caUrl{this};
     ButtonAspect caSetUrl{this};
 
+    // Runs the setup check against the applied settings and shows its verdicts.
+    ButtonAspect checkSetup{this};
+
     void setupConnections();
     void resetPageToDefaults();
 };

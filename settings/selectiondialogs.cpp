@@ -2,7 +2,10 @@
 
 #include "generalsettings.h"
 #include "settingsdialog.h"
+#include "setupcheckdialog.h"
 #include "trconstants.h"
+
+#include "providers/modellistrequest.h"
 
 #include <core/icore.h>
 #include <utils/historycompleter.h>
@@ -11,6 +14,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 
 #include <functional>
@@ -115,17 +119,33 @@ void showModelsNotFoundDialog(Utils::StringAspect &aspect)
     SettingsDialog dialog(text(TrConstants::CONNECTION_ERROR), Core::ICore::dialogParent());
     dialog.addLabel(text(TrConstants::NO_MODELS_FOUND));
     dialog.addLabel(text(TrConstants::CHECK_CONNECTION));
+    // What the listing that led here met. The server's words are shown as they are, never as
+    // markup.
+    const auto addPlainLabel = [&dialog](const QString &line) {
+        dialog.addLabel(line)->setTextFormat(Qt::PlainText);
+    };
+    if (const std::optional<Providers::ModelListFailure> failure
+        = Providers::ModelListRequest::lastFailure()) {
+        addPlainLabel(text(TrConstants::LISTING_URL_TRIED).arg(failure->url));
+        addPlainLabel(text(TrConstants::LISTING_FAILURE_REASON).arg(failure->reason));
+    } else {
+        addPlainLabel(text(TrConstants::LISTING_EMPTY));
+    }
     dialog.addSpacing(12);
 
     GeneralSettings &s = generalSettings();
     ButtonAspect *providerButton = nullptr;
     ButtonAspect *urlButton = nullptr;
+    Diagnostics::SetupCheck::Targets checkTargets
+        = Diagnostics::SetupCheck::Targets::CompletionAndChat;
     if (&aspect == &s.ccModel) {
         providerButton = &s.ccSelectProvider;
         urlButton = &s.ccSetUrl;
+        checkTargets = Diagnostics::SetupCheck::Targets::CompletionOnly;
     } else if (&aspect == &s.caModel) {
         providerButton = &s.caSelectProvider;
         urlButton = &s.caSetUrl;
+        checkTargets = Diagnostics::SetupCheck::Targets::ChatOnly;
     }
 
     // The way on is taken after this dialog has closed, so no two dialogs are open at once.
@@ -146,6 +166,8 @@ void showModelsNotFoundDialog(Utils::StringAspect &aspect)
         addWayOn(TrConstants::ENTER_MODEL_MANUALLY,
                  [&aspect] { showModelsNotSupportedDialog(aspect); });
     }
+    // The check window is not modal: opened under this modal dialog it would take no input.
+    addWayOn(TrConstants::CHECK_SETUP, [checkTargets] { showSetupCheckDialog(checkTargets); });
 
     auto *closeButton = new QPushButton(text(TrConstants::CLOSE), &dialog);
     dialog.buttonLayout()->addWidget(closeButton);

@@ -45,5 +45,9 @@ inline const char URL_SELECTION_INFO[]
       "Please ensure the selected URL is accessible and the service is running.";
 inline const char OK[] = "OK";
 inline const char CANCEL[] = "Cancel";
+inline const char CHECK_SETUP[] = "Check Setup";
+inline const char LISTING_URL_TRIED[] = "URL tried: %1";
+inline const char LISTING_FAILURE_REASON[] = "Why it failed: %1";
+inline const char LISTING_EMPTY[] = "The server answered, but lists no models.";
 
 } // namespace Tesselo::Settings::TrConstants

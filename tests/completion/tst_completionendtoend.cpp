@@ -373,19 +373,8 @@ private:
     // Opens a new file with the given text and puts the cursor at (line, column), both from 0.
     TextEditorWidget *open(const QString &name, const QString &contents, int line, int column)
     {
-        QFile file(QDir::isAbsolutePath(name) ? name : m_files.filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write(contents.toUtf8());
-        file.close();
-        if (!Core::EditorManager::openEditor(Utils::FilePath::fromString(file.fileName())))
-            return nullptr;
-        TextEditorWidget *editor = TextEditorWidget::currentTextEditorWidget();
-        QTextCursor cursor(editor->document()->findBlockByNumber(line));
-        cursor.setPosition(cursor.position() + column);
-        editor->setTextCursor(cursor);
-        editor->setFocus();
-        return editor;
+        return openEditorAt(
+            QDir::isAbsolutePath(name) ? name : m_files.filePath(name), contents, line, column);
     }
 
     // The client's delay timer of the current editor, if it made one.

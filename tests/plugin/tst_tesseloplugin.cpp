@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -113,14 +114,23 @@ private slots:
         QVERIFY(!action->icon().isNull());
     }
 
-    void statusBarButtonCarriesTheAction()
+    void statusBarButtonOffersTheCommandInItsMenu()
     {
         auto button
             = m_window->statusBar()->findChild<QToolButton *>("TesseloRequestSuggestionButton");
         QVERIFY(button);
         QVERIFY(button->isVisible());
+        // Clicking it leaves the keyboard where the user types.
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         Core::Command *command = Core::ActionManager::command("Tesselo.RequestSuggestion");
-        QCOMPARE(button->defaultAction(), command->actionForContext());
+        QMenu *menu = button->findChild<QMenu *>();
+        QVERIFY(menu);
+        QVERIFY(!menu->actions().isEmpty());
+        // The command itself, so the menu shows its shortcut and runs the current action.
+        QAction *request = menu->actions().constFirst();
+        QCOMPARE(request, command->action());
+        QCOMPARE(request->text(), QString("Request Tesselo Suggestion"));
+        QCOMPARE(request->shortcut(), requestKey);
         // It sits in the right corner, after every other status-bar widget.
         const int right = button->mapTo(m_window.get(), QPoint(button->width(), 0)).x();
         QVERIFY(right > m_window->width() - 40);
@@ -130,7 +140,7 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("shortcut") << "shortcut";
-        QTest::newRow("status-bar button") << "button";
+        QTest::newRow("status-bar menu") << "menu";
         QTest::newRow("command") << "command";
     }
 
@@ -338,11 +348,18 @@ private:
     {
         if (how == "shortcut") {
             QTest::keySequence(m_window.get(), requestKey);
-        } else if (how == "button") {
+        } else if (how == "menu") {
             auto button
                 = m_window->statusBar()->findChild<QToolButton *>("TesseloRequestSuggestionButton");
             QVERIFY(button);
             QTest::mouseClick(button, Qt::LeftButton);
+            auto menu = button->findChild<QMenu *>();
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->isVisible());
+            QAction *request = menu->actions().value(0);
+            QVERIFY(request);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(request).center());
+            QTRY_VERIFY(!menu->isVisible());
         } else {
             Core::ActionManager::command("Tesselo.RequestSuggestion")->action()->trigger();
         }

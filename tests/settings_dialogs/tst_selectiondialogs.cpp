@@ -2,6 +2,7 @@
 #include "llmcore/providersmanager.h"
 #include "providers/claudeprovider.h"
 #include "providers/lmstudioprovider.h"
+#include "providers/modellistrequest.h"
 #include "providers/ollamaprovider.h"
 #include "providers/openaicompatprovider.h"
 #include "providers/openrouterprovider.h"
@@ -10,7 +11,9 @@
 #include "settings/generalsettings.h"
 #include "settings/selectiondialogs.h"
 #include "settings/settingspageconstants.h"
+#include "settings/setupcheckdialog.h"
 #include "settings/trconstants.h"
+#include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
@@ -143,6 +147,22 @@ QStringList labelTexts(QWidget *dialog)
     for (QLabel *label : dialog->findChildren<QLabel *>())
         texts << label->text();
     return texts;
+}
+
+// A server that is down: the port of a server that has gone away refuses connections.
+QString refusingUrl()
+{
+    TestModelServer gone;
+    return gone.baseUrl();
+}
+
+SetupCheckDialog *findCheckDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto dialog = qobject_cast<SetupCheckDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 QStringList comboItems(QComboBox *comboBox)
@@ -308,13 +328,7 @@ private:
 private slots:
     void initTestCase()
     {
-        // The offscreen platform warns about every dialog it sizes; that says nothing here.
-        static QtMessageHandler previousHandler = nullptr;
-        previousHandler = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-                if (previousHandler && !message.contains("propagateSizeHints"))
-                    previousHandler(type, context, message);
-            });
+        TestSupport::hideOffscreenPlatformNoise();
 
         auto *providers = LLMCore::ProvidersManager::instance();
         providers->registerProvider<Providers::OllamaProvider>();
@@ -504,12 +518,7 @@ private slots:
         setHistory("Tesselo.ccUrlHistory", {"http://completion-url-history"});
         setHistory("Tesselo.caUrlHistory", {"http://chat-url-history"});
 
-        // A server that is down: the port of a server that has gone away refuses connections.
-        QString downUrl;
-        {
-            TestModelServer gone;
-            downUrl = gone.baseUrl();
-        }
+        const QString downUrl = refusingUrl();
         const bool completion = button.startsWith("cc");
         aspectFor(completion ? "ccProvider" : "caProvider").setVolatileValue("Ollama");
         aspectFor(completion ? "ccUrl" : "caUrl").setVolatileValue(downUrl);
@@ -534,16 +543,21 @@ private slots:
         clickAndPlay(button, steps);
 
         QCOMPARE(seenTitles, QStringList{"Connection Error"} + followingTitles);
+        // Under its two lines, what the listing met.
         QCOMPARE(labels,
                  (QStringList{QString::fromUtf8(TrConstants::NO_MODELS_FOUND),
-                              QString::fromUtf8(TrConstants::CHECK_CONNECTION)}));
-        QCOMPARE(buttons,
-                 (QStringList{"Select Provider", "Select URL", "Enter Model Manually", "Close"}));
+                              QString::fromUtf8(TrConstants::CHECK_CONNECTION),
+                              "URL tried: " + downUrl + "/api/tags",
+                              "Why it failed: connection refused"}));
+        QCOMPARE(
+            buttons,
+            (QStringList{
+                "Select Provider", "Select URL", "Enter Model Manually", "Check Setup", "Close"}));
         QCOMPARE(following.items, followingItems);
         QCOMPARE(currentValues(), before);
     }
 
-    void connectionErrorForAnotherAspectOffersOnlyClose()
+    void connectionErrorForAnotherAspectOffersOnlyCheckSetupAndClose()
     {
         QStringList labels;
         QStringList buttons;
@@ -552,7 +566,123 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
         QCOMPARE(driver.unexpectedTitles, QStringList{});
         QCOMPARE(driver.seenTitles, QStringList{"Connection Error"});
-        QCOMPARE(buttons, QStringList{"Close"});
+        QCOMPARE(buttons, (QStringList{"Check Setup", "Close"}));
+    }
+
+    void connectionErrorSaysWhatTheListingMet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("key refused, JSON message")
+            << "401"
+            << "Why it failed: HTTP 401 Unauthorized: invalid API key";
+        QTest::newRow("server error, text body")
+            << "500"
+            << "Why it failed: HTTP 500 Internal Server Error: boom";
+        // The server's words are shown as they came, never as markup.
+        QTest::newRow("server error, markup body")
+            << "500 markup"
+            << "Why it failed: HTTP 500 Internal Server Error: <b>boom</b>";
+        QTest::newRow("server never answering") << "never"
+                                                << "Why it failed: no complete reply within 300 ms";
+        QTest::newRow("reply not JSON") << "not json"
+                                        << "Why it failed: the reply is not JSON";
+        QTest::newRow("answered with no models") << "empty"
+                                                 << "";
+    }
+
+    void connectionErrorSaysWhatTheListingMet()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        TestModelServer server;
+        QVERIFY(server.isListening());
+        if (how == "401")
+            server.setRoute("/api/tags",
+                            ScriptedReply::json(401, R"({"error":"invalid API key"})"));
+        else if (how == "500")
+            server.setRoute("/api/tags", ScriptedReply::text(500, "boom"));
+        else if (how == "500 markup")
+            server.setRoute("/api/tags", ScriptedReply::text(500, "<b>boom</b>", "text/html"));
+        else if (how == "never")
+            server.setRoute("/api/tags", ScriptedReply::never());
+        else if (how == "not json")
+            server.setRoute("/api/tags", ScriptedReply::text(200, "hello"));
+        else
+            server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[]})"));
+        Providers::ModelListRequest::setTimeoutMs(300);
+        const auto restoreTimeout
+            = qScopeGuard([] { Providers::ModelListRequest::setTimeoutMs(0); });
+        aspectFor("ccProvider").setVolatileValue("Ollama");
+        aspectFor("ccUrl").setVolatileValue(server.baseUrl());
+
+        QStringList labels;
+        QStringList buttons;
+        bool plainText = true;
+        clickAndPlay("ccSelectModel", {[&](QWidget *dialog) {
+                         for (QLabel *label : dialog->findChildren<QLabel *>()) {
+                             if (label->text().startsWith("URL tried")
+                                 || label->text().startsWith("Why it failed"))
+                                 plainText = plainText && label->textFormat() == Qt::PlainText;
+                         }
+                         pressButton(labels, buttons, "Close")(dialog);
+                     }});
+
+        QCOMPARE(seenTitles, QStringList{"Connection Error"});
+        QCOMPARE(labels.mid(0, 2),
+                 (QStringList{QString::fromUtf8(TrConstants::NO_MODELS_FOUND),
+                              QString::fromUtf8(TrConstants::CHECK_CONNECTION)}));
+        if (reason.isEmpty()) {
+            // Nothing failed: the server has nothing to list.
+            QCOMPARE(labels.mid(2), QStringList{"The server answered, but lists no models."});
+        } else {
+            QCOMPARE(labels.mid(2),
+                     (QStringList{"URL tried: " + server.baseUrl() + "/api/tags", reason}));
+        }
+        QVERIFY(plainText);
+    }
+
+    void connectionErrorOpensTheCheckForItsPartOnceClosed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("targets");
+        QTest::newRow("completion model")
+            << "ccSelectModel" << int(Diagnostics::SetupCheck::Targets::CompletionOnly);
+        QTest::newRow("chat model")
+            << "caSelectModel" << int(Diagnostics::SetupCheck::Targets::ChatOnly);
+    }
+
+    void connectionErrorOpensTheCheckForItsPartOnceClosed()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, targets);
+        const QString downUrl = refusingUrl();
+        const bool completion = button.startsWith("cc");
+        aspectFor(completion ? "ccProvider" : "caProvider").setVolatileValue("Ollama");
+        aspectFor(completion ? "ccUrl" : "caUrl").setVolatileValue(downUrl);
+
+        QStringList labels;
+        QStringList buttons;
+        bool checkOpenWhileErrorShown = false;
+        clickAndPlay(button, {[&](QWidget *dialog) {
+                         checkOpenWhileErrorShown = findCheckDialog() != nullptr;
+                         // Active, as when the user clicks in it: the check must not take the
+                         // closing dialog for its parent and go with it.
+                         dialog->activateWindow();
+                         QVERIFY(QTest::qWaitForWindowActive(dialog));
+                         pressButton(labels, buttons, "Check Setup")(dialog);
+                     }});
+
+        QVERIFY(!checkOpenWhileErrorShown);
+        QPointer<SetupCheckDialog> check;
+        QTRY_VERIFY((check = findCheckDialog()));
+        // Opened after the modal dialog closed, so it takes input; itself it blocks nothing.
+        QVERIFY(check->isVisible());
+        QVERIFY(!check->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(int(check->targets()), targets);
+        check->close();
+        QTRY_VERIFY(!check);
     }
 
     void emptyListingAlsoGivesConnectionError()

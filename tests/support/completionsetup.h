@@ -4,6 +4,13 @@
 #include "settings/projectsettings.h"
 #include "support/testmodelserver.h"
 
+#include <core/editormanager.h>
+#include <texteditor/texteditor.h>
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+
 namespace TestSupport {
 
 // Code completion asks the test model server through Ollama's API with a fill-in-the-middle
@@ -25,6 +32,26 @@ inline void switchCompletionOff(ProjectExplorer::Project *project)
     settings.setUseGlobalSettings(false);
     settings.enableTesselo.setValue(false);
     settings.save(project);
+}
+
+// Writes the file, opens it in an editor and puts the focused cursor at the zero-based line and
+// column; null when the file cannot be written or opened.
+inline TextEditor::TextEditorWidget *
+openEditorAt(const QString &path, const QString &contents, int line, int column)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.write(contents.toUtf8());
+    file.close();
+    if (!Core::EditorManager::openEditor(Utils::FilePath::fromString(file.fileName())))
+        return nullptr;
+    TextEditor::TextEditorWidget *editor = TextEditor::TextEditorWidget::currentTextEditorWidget();
+    QTextCursor cursor(editor->document()->findBlockByNumber(line));
+    cursor.setPosition(cursor.position() + column);
+    editor->setTextCursor(cursor);
+    editor->setFocus();
+    return editor;
 }
 
 } // namespace TestSupport
