@@ -142,6 +142,7 @@ int runView(const QString &reply, int rounds, int tokensToStream)
     const int marks[] = {100, 1000, 5000, 10000};
     constexpr int window = 100; // the chunks ending at a mark give its median
     std::vector<double> best(std::size(marks), 1e30);
+    std::vector<double> bestRender(std::size(marks), 1e30);
     double bestMaxMs = 1e30;
     double bestTotalMs = 1e30;
     int frameless = 0;
@@ -157,8 +158,18 @@ int runView(const QString &reply, int rounds, int tokensToStream)
                && exposing.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         int frames = 0;
-        QObject::connect(
-            widget.quickWindow(), &QQuickWindow::afterRendering, [&frames] { ++frames; });
+        // The part of each chunk's time the scene graph takes: from the synchronisation of the
+        // items into it to the end of its rendering. The rest is the model, the bindings and the
+        // layout of the items (and the widget's own painting of the frame).
+        qint64 syncStart = 0;
+        qint64 renderNs = 0;
+        QObject::connect(widget.quickWindow(), &QQuickWindow::beforeSynchronizing, [&] {
+            syncStart = processorNs();
+        });
+        QObject::connect(widget.quickWindow(), &QQuickWindow::afterRendering, [&] {
+            ++frames;
+            renderNs += processorNs() - syncStart;
+        });
         QTimer bound; // ends the wait when no frame comes
         bound.setSingleShot(true);
         int framelessChunks = 0;
@@ -186,14 +197,17 @@ int runView(const QString &reply, int rounds, int tokensToStream)
         settle();
 
         std::vector<qint64> chunkNs(tokensToStream + 1, 0);
+        std::vector<qint64> chunkRenderNs(tokensToStream + 1, 0);
         qint64 totalNs = 0;
         for (int tokens = 1; tokens <= tokensToStream; ++tokens) {
             const QString completion = reply.left(tokens * charsPerToken);
+            renderNs = 0;
             const qint64 start = processorNs();
             // As the client stores a chunk.
             model->addMessage(completion.trimmed(), ChatModel::Assistant, id);
             settle();
             chunkNs[tokens] = processorNs() - start;
+            chunkRenderNs[tokens] = renderNs;
             totalNs += chunkNs[tokens];
             if (tokens % 1000 == 0) {
                 std::fprintf(stderr,
@@ -212,6 +226,9 @@ int runView(const QString &reply, int rounds, int tokensToStream)
             best[m] = std::min(best[m],
                                medianUs({chunkNs.begin() + marks[m] - window + 1,
                                          chunkNs.begin() + marks[m] + 1}));
+            bestRender[m] = std::min(bestRender[m],
+                                     medianUs({chunkRenderNs.begin() + marks[m] - window + 1,
+                                               chunkRenderNs.begin() + marks[m] + 1}));
         }
     }
 
@@ -220,15 +237,18 @@ int runView(const QString &reply, int rounds, int tokensToStream)
                 tokensToStream,
                 qPrintable(QGuiApplication::platformName()),
                 rounds);
-    std::printf("%-28s %14s\n", "tokens so far", "median us per chunk (model, layout, frame)");
+    std::printf("median us per chunk: all of it (model, layout, frame), and the scene graph's "
+                "part (synchronising and rendering)\n");
+    std::printf("%-28s %10s %14s\n", "tokens so far", "all", "scene graph");
     for (size_t m = 0; m < std::size(marks); ++m) {
         if (marks[m] > tokensToStream)
             continue;
         std::printf(
-            "%-28s %14.1f\n",
+            "%-28s %10.1f %14.1f\n",
             qPrintable(
                 QStringLiteral("%1 (chunks %2 to %1)").arg(marks[m]).arg(marks[m] - window + 1)),
-            best[m]);
+            best[m],
+            bestRender[m]);
     }
     std::printf("%-28s %14.1f\n", "longest chunk, ms", bestMaxMs);
     std::printf("%-28s %14.1f\n", "whole reply, ms", bestTotalMs);
