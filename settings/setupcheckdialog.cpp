@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -66,7 +67,7 @@ SetupCheckDialog::SetupCheckDialog(SetupCheck::Targets targets, QWidget *parent)
     setObjectName("Tesselo.SetupCheckDialog");
     setWindowTitle(Tr::tr("Tesselo Setup Check"));
     setModal(false);
-    resize(760, 420);
+    resize(760, 560);
 
     auto intro = new QLabel(Tr::tr("Checks the settings in use, as last applied with OK or Apply "
                                    "in the options: what completion and chat would do now."),
@@ -85,10 +86,19 @@ SetupCheckDialog::SetupCheckDialog(SetupCheck::Targets targets, QWidget *parent)
     m_results->setRootIsDecorated(false);
     m_results->setWordWrap(true);
     m_results->setUniformRowHeights(false);
-    m_results->setSelectionMode(QAbstractItemView::NoSelection);
+    // The selected row shows its whole detail below (Ctrl+click clears it: the failures again).
+    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
     m_results->header()->setStretchLastSection(true);
     m_results->setColumnWidth(MarkColumn, 80);
     m_results->setColumnWidth(TitleColumn, 260);
+
+    // The detail column holds one line; advice that runs longer is read here, whole and
+    // wrapped to the window's width, and can be copied (a URL, a command to run).
+    m_details = new QTextBrowser(this);
+    m_details->setObjectName("Tesselo.SetupCheckDetails");
+    m_details->setOpenLinks(false);
+    m_details->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    connect(m_results, &QTreeWidget::itemSelectionChanged, this, &SetupCheckDialog::updateDetails);
 
     m_summary = new QLabel(this);
     m_summary->setWordWrap(true);
@@ -102,7 +112,8 @@ SetupCheckDialog::SetupCheckDialog(SetupCheck::Targets targets, QWidget *parent)
     auto layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_pendingEdits);
-    layout->addWidget(m_results, 1);
+    layout->addWidget(m_results, 3);
+    layout->addWidget(m_details, 2);
     layout->addWidget(m_summary);
     layout->addWidget(buttons);
 
@@ -125,6 +136,7 @@ void SetupCheckDialog::run()
 {
     m_check->cancel();
     m_results->clear();
+    updateDetails();
     m_pendingEdits->setVisible(generalSettings().isDirty());
     m_summary->setText(Tr::tr("Checking..."));
     m_check->setTargets(m_targets);
@@ -142,6 +154,32 @@ void SetupCheckDialog::addResult(const CheckResult &result)
     item->setToolTip(DetailColumn, result.detail);
     item->setData(TitleColumn, Qt::UserRole, result.name);
     m_results->scrollToItem(item);
+    updateDetails();
+}
+
+void SetupCheckDialog::updateDetails()
+{
+    QList<QTreeWidgetItem *> shown = m_results->selectedItems();
+    if (shown.isEmpty()) {
+        for (int i = 0; i < m_results->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = m_results->topLevelItem(i);
+            if (item->data(MarkColumn, Qt::UserRole).toString()
+                == Diagnostics::statusName(CheckResult::Status::Fail))
+                shown << item;
+        }
+    }
+    QString html;
+    for (const QTreeWidgetItem *item : std::as_const(shown)) {
+        html += QStringLiteral("<p><b>%1: %2</b><br>%3</p>")
+                    .arg(item->text(TitleColumn).toHtmlEscaped(),
+                         item->text(MarkColumn).toHtmlEscaped(),
+                         item->text(DetailColumn).toHtmlEscaped().replace('\n', "<br>"));
+    }
+    m_details->setHtml(html);
+    m_details->setPlaceholderText(
+        m_results->topLevelItemCount() == 0
+            ? QString()
+            : Tr::tr("No check has failed. Select a check to read its whole detail here."));
 }
 
 void SetupCheckDialog::showFinished()

@@ -7,6 +7,7 @@
 QT_BEGIN_NAMESPACE
 class QLabel;
 class QPushButton;
+class QTextBrowser;
 class QTreeWidget;
 QT_END_NAMESPACE
 
@@ -31,6 +32,9 @@ public:
 
     Diagnostics::SetupCheck *check() const { return m_check; }
     QTreeWidget *resultList() const { return m_results; }
+    // The whole text of the verdicts the list has no room for: the selected check's, or, with
+    // none selected, every failed check's, what to do included.
+    QTextBrowser *detailsView() const { return m_details; }
     QLabel *summaryLabel() const { return m_summary; }
     QLabel *pendingEditsLabel() const { return m_pendingEdits; }
     QPushButton *runAgainButton() const { return m_runAgain; }
@@ -39,10 +43,12 @@ public:
 private:
     void addResult(const Diagnostics::CheckResult &result);
     void showFinished();
+    void updateDetails();
 
     Diagnostics::SetupCheck::Targets m_targets;
     Diagnostics::SetupCheck *m_check = nullptr;
     QTreeWidget *m_results = nullptr;
+    QTextBrowser *m_details = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_pendingEdits = nullptr;
     QPushButton *m_runAgain = nullptr;

@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -212,6 +214,35 @@ private slots:
             = dialog->resultList()->findItems("\u2717 Fail", Qt::MatchExactly, 0).value(0);
         QVERIFY(failedRow);
         QCOMPARE(failedRow->toolTip(2), failedRow->text(2));
+
+        // Every failure's whole detail, the advice at its end included, is in the window below
+        // the list; a selected check shows its own instead.
+        QTextBrowser *details = dialog->detailsView();
+        QVERIFY(details->isVisible());
+        const QString shown = details->toPlainText();
+        int failures = 0;
+        for (const CheckResult &result : dialog->check()->results()) {
+            if (result.status == CheckResult::Status::Pass)
+                QVERIFY2(!shown.contains(result.title), qPrintable(shown));
+            if (result.status != CheckResult::Status::Fail)
+                continue;
+            ++failures;
+            QVERIFY2(shown.contains(result.title), qPrintable(shown));
+            QVERIFY2(shown.contains(result.detail), qPrintable(shown));
+        }
+        QVERIFY(failures > 0);
+        // Long enough that the list's column cuts it, and wrapped rather than cut here.
+        QVERIFY(failedRow->text(2).size() > 60);
+        QVERIFY(details->horizontalScrollBar()->maximum() == 0);
+
+        QTreeWidgetItem *passedRow
+            = dialog->resultList()->findItems("\u2713 Pass", Qt::MatchExactly, 0).value(0);
+        QVERIFY(passedRow);
+        passedRow->setSelected(true);
+        QVERIFY(details->toPlainText().contains(passedRow->text(2)));
+        QVERIFY(!details->toPlainText().contains(failedRow->text(2)));
+        passedRow->setSelected(false);
+        QVERIFY(details->toPlainText().contains(failedRow->text(2)));
     }
 
     void runAgainStartsOverAndOpeningAgainReusesTheWindow()
