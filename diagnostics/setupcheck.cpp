@@ -378,6 +378,8 @@ public:
         if (targets != Targets::CompletionOnly)
             m_targets.append(chatTarget());
         for (qsizetype i = 0; i < m_targets.size(); ++i) {
+            if (!m_targets[i].isChat())
+                m_steps.append([this, i] { checkSwitchedOn(m_targets[i]); });
             m_steps.append([this, i] { checkProvider(m_targets[i]); });
             m_steps.append([this, i] { checkUrl(m_targets[i]); });
             m_steps.append([this, i] { checkServer(m_targets[i]); });
@@ -591,6 +593,36 @@ private:
                Tr::tr("%1 %2 needs an API key, which is kept there. Start and unlock a Secret "
                       "Service (for example gnome-keyring) in this desktop session.")
                    .arg(unreachable, needing.join(QStringLiteral(", "))));
+    }
+
+    // --- Completion switched on ----------------------------------------------------------------
+
+    // The first thing to rule out when typing brings nothing: Tesselo switched off. Automatic
+    // completion switched off is no failure, but it is why nothing comes while typing.
+    void checkSwitchedOn(Target &target)
+    {
+        const QString title = Tr::tr("switched on");
+        // Reported apart from the target's own verdicts: the server's checks still run, and
+        // tell what switching on would give.
+        const QString name = target.prefix + QStringLiteral(".enabled");
+        const QString fullTitle = Tr::tr("%1: %2").arg(target.title, title);
+        if (!Settings::generalSettings().enableTesselo()) {
+            report(name,
+                   fullTitle,
+                   Status::Fail,
+                   Tr::tr("Tesselo is switched off, so no completion is asked for. Tick \"Enable "
+                          "Tesselo\" in Tesselo > General."));
+            return;
+        }
+        const QString detail
+            = Settings::codeCompletionSettings().ccAutoCompletion()
+                  ? Tr::tr("Suggestions are asked for while you type and with Ctrl+Alt+Q (a "
+                           "project's own settings may still switch them off there).")
+                  : Tr::tr("Automatic completion is off: suggestions come only with Ctrl+Alt+Q. "
+                           "Tick \"Enable Auto Complete\" in Tesselo > Code Completion to get them "
+                           "while you "
+                           "type.");
+        report(name, fullTitle, Status::Pass, detail);
     }
 
     // --- Provider and URL ----------------------------------------------------------------------

@@ -13,6 +13,7 @@ struct CheckResult
 {
     enum class Status { Pass, Fail, Skip };
     QString name;  // stable machine name, e.g. "settings-file", "credential-store",
+                   // "completion.enabled",
                    // "completion.provider", "completion.url", "completion.server",
                    // "completion.model", "completion.template", "completion.key",
                    // "completion.probe", and the same with "chat." for chat

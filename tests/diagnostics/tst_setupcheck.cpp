@@ -1,6 +1,7 @@
 #include "diagnostics/setupcheck.h"
 
 #include "providers/providers.h"
+#include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
 #include "settings/providersettings.h"
@@ -12,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +32,7 @@ namespace {
 
 const QStringList checkOrder{"settings-file",
                              "credential-store",
+                             "completion.enabled",
                              "completion.provider",
                              "completion.url",
                              "completion.server",
@@ -219,6 +222,8 @@ private slots:
     void aFailingProbeSaysWhy_data();
     void aFailingProbeSaysWhy();
     void anUnknownProviderSkipsItsChecks();
+    void completionSwitchedOffIsSaid_data();
+    void completionSwitchedOffIsSaid();
     void theSettingsFileIsFoundAndRead_data();
     void theSettingsFileIsFoundAndRead();
     void jsonHoldsEveryCheckWithItsVerdict();
@@ -775,6 +780,49 @@ void tst_SetupCheck::anUnknownProviderSkipsItsChecks()
     QCOMPARE(m_server->requestCount(), 0);
 }
 
+void tst_SetupCheck::completionSwitchedOffIsSaid_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("on, while typing") << true << true << int(Status::Pass) << "while you type";
+    QTest::newRow("automatic completion off: only on request")
+        << true << false << int(Status::Pass) << "suggestions come only with Ctrl+Alt+Q";
+    QTest::newRow("Tesselo off") << false << true << int(Status::Fail)
+                                 << "Tick \"Enable Tesselo\" in Tesselo > General.";
+}
+
+// Switched off, nothing is asked for whatever the server does: the check says so first, and the
+// server's checks still run (they tell what switching on would give).
+void tst_SetupCheck::completionSwitchedOffIsSaid()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, automatic);
+    QFETCH(int, expected);
+    QFETCH(QString, detail);
+    auto &general = Settings::generalSettings();
+    auto &completion = Settings::codeCompletionSettings();
+    const bool wasEnabled = general.enableTesselo();
+    const bool wasAutomatic = completion.ccAutoCompletion();
+    general.enableTesselo.setValue(enabled);
+    completion.ccAutoCompletion.setValue(automatic);
+    const auto restore = qScopeGuard([&] {
+        general.enableTesselo.setValue(wasEnabled);
+        completion.ccAutoCompletion.setValue(wasAutomatic);
+    });
+
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.enabled", Status(expected));
+    VERIFY_DETAIL_CONTAINS(check, "completion.enabled", detail);
+    COMPARE_CHECK(check, "completion.probe", Status::Pass);
+    QCOMPARE(check.allPassed(), enabled);
+}
+
 void tst_SetupCheck::theSettingsFileIsFoundAndRead_data()
 {
     QTest::addColumn<QString>("file"); // "-" makes a folder in the file's place
@@ -834,10 +882,10 @@ void tst_SetupCheck::jsonHoldsEveryCheckWithItsVerdict()
         for (auto it = result.figures.begin(); it != result.figures.end(); ++it)
             QCOMPARE(entry.value(it.key()), it.value());
     }
-    QCOMPARE(checks.at(8).toObject().value("name").toString(), QString("completion.probe"));
-    QVERIFY(checks.at(8).toObject().value("tokensPerSecond").isDouble());
-    QCOMPARE(checks.at(12).toObject().value("status").toString(), QString("fail"));
-    QCOMPARE(checks.at(15).toObject().value("status").toString(), QString("skip"));
+    QCOMPARE(checks.at(9).toObject().value("name").toString(), QString("completion.probe"));
+    QVERIFY(checks.at(9).toObject().value("tokensPerSecond").isDouble());
+    QCOMPARE(checks.at(13).toObject().value("status").toString(), QString("fail"));
+    QCOMPARE(checks.at(16).toObject().value("status").toString(), QString("skip"));
     QCOMPARE(Diagnostics::statusName(Status::Pass), QString("pass"));
 }
 
@@ -871,15 +919,15 @@ void tst_SetupCheck::cancelStopsTheRunAndItsConnection()
     QSignalSpy finished(&check, &SetupCheck::finished);
     check.start();
     QVERIFY(m_server->waitForRequests(1));
-    QTRY_COMPARE(emitted.count(), 4); // up to the URL; the server step waits
+    QTRY_COMPARE(emitted.count(), 5); // up to the URL; the server step waits
 
     check.cancel();
     QVERIFY(!check.isRunning());
     // The server sees the connection closed.
     QTRY_COMPARE(m_server->openConnectionCount(), 0);
     QVERIFY(!finished.wait(300));
-    QCOMPARE(emitted.count(), 4);
-    QCOMPARE(check.results().size(), 4);
+    QCOMPARE(emitted.count(), 5);
+    QCOMPARE(check.results().size(), 5);
 }
 
 void tst_SetupCheck::cancelFromAReceiverStopsAtOnce()
@@ -894,7 +942,7 @@ void tst_SetupCheck::cancelFromAReceiverStopsAtOnce()
     });
     check.start();
     QVERIFY(!finished.wait(500));
-    QCOMPARE(heard, checkOrder.mid(0, 9));
+    QCOMPARE(heard, checkOrder.mid(0, checkOrder.indexOf("completion.probe") + 1));
     // The chat probe was never sent.
     QVERIFY(m_server->waitForRequests(2));
     for (const auto &request : m_server->requests())
