@@ -2,7 +2,7 @@
 
 #include "chatwidget.h"
 
-#include <core/ioutputpane.h>
+#include <coreplugin/ioutputpane.h>
 
 #include <QPointer>
 

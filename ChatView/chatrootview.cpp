@@ -7,9 +7,9 @@
 #include "settings/chatassistantsettings.h"
 #include "settings/projectsettings.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <projectexplorer/projectmanager.h>
-#include <utils/theme.h>
+#include <utils/theme/theme.h>
 
 #include <QClipboard>
 #include <QDateTime>

@@ -12,8 +12,8 @@
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
 
-#include <core/editormanager.h>
-#include <core/ieditor.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/editormanager/ieditor.h>
 #include <texteditor/textdocument.h>
 
 #include <QUuid>

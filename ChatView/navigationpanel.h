@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/inavigationwidgetfactory.h>
+#include <coreplugin/inavigationwidgetfactory.h>
 
 namespace Tesselo::Chat {
 

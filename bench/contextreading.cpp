@@ -8,7 +8,7 @@
 #include "completion/documentcontextreader.h"
 #include "settings/codecompletionsettings.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <texteditor/textdocument.h>
 
 #include <QApplication>

@@ -12,8 +12,8 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 
-#include <core/editormanager.h>
-#include <core/icore.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/icore.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>

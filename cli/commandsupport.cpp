@@ -2,8 +2,8 @@
 
 #include "toollog.h"
 
-#include <core/editormanager.h>
-#include <core/ieditor.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/editormanager/ieditor.h>
 #include <texteditor/textdocument.h>
 
 #include <QFileInfo>

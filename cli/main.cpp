@@ -13,8 +13,8 @@
 #include "providers/providers.h"
 #include "templates/templates.h"
 
-#include <core/editormanager.h>
-#include <core/icore.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/icore.h>
 #include <extensionsystem/pluginmanager.h>
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "llmcore/logger.h"
 #include "settings/generalsettings.h"
 
-#include <core/messagemanager.h>
+#include <coreplugin/messagemanager.h>
 
 namespace Tesselo::Cli {
 

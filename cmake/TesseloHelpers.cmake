@@ -1,10 +1,11 @@
 # Shared helpers for the host libraries, the plug-in and the tests.
 
 # tesselo_host_library(NAME DEPENDS <targets...>)
-# A shared host library made of every .h/.cpp in the calling folder.
+# A shared host library made of every .h/.cpp in the calling folder and its subfolders (the
+# platform's include paths: coreplugin/editormanager/..., utils/theme/...).
 function(tesselo_host_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     set(cpp_sources ${sources})
     list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")

@@ -15,7 +15,9 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 
-#include <languageserverprotocol/messages.h>
+#include <languageserverprotocol/initializemessages.h>
+#include <languageserverprotocol/shutdownmessages.h>
+#include <languageserverprotocol/textsynchronization.h>
 #include <texteditor/textdocument.h>
 
 #include <QDateTime>

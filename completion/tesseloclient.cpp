@@ -7,8 +7,8 @@
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
 
-#include <core/documentmodel.h>
-#include <core/editormanager.h>
+#include <coreplugin/editormanager/documentmodel.h>
+#include <coreplugin/editormanager/editormanager.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>

@@ -21,7 +21,7 @@
 #include "settings/generalsettings.h"
 #include "settings/providersettings.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 
 #include <qt6keychain/keychain.h>
 

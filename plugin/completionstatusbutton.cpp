@@ -7,9 +7,9 @@
 #include "settings/setupcheckdialog.h"
 #include "tesseloconstants.h"
 
-#include <core/editormanager.h>
-#include <core/idocument.h>
-#include <core/optionsdialog.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/idocument.h>
+#include <coreplugin/host/optionsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <utils/icon.h>

@@ -2,7 +2,7 @@
 
 #include "llmcore/logger.h"
 
-#include <core/messagemanager.h>
+#include <coreplugin/messagemanager.h>
 
 namespace Tesselo::Internal {
 

@@ -16,8 +16,8 @@
 #include "settings/projectsettings.h"
 #include "templates/templates.h"
 
-#include <core/actionmanager.h>
-#include <core/statusbarmanager.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/statusbarmanager.h>
 #include <languageclient/languageclientmanager.h>
 #include <texteditor/texteditor.h>
 #include <utils/icon.h>

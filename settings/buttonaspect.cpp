@@ -1,5 +1,7 @@
 #include "buttonaspect.h"
 
+#include <utils/layoutbuilder.h>
+
 #include <QPushButton>
 
 ButtonAspect::ButtonAspect(Utils::AspectContainer *container)

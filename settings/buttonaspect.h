@@ -1,6 +1,7 @@
 #pragma once
 
 #include <utils/aspects.h>
+#include <utils/layoutbuilder.h>
 
 // A push button that takes its place in an aspect layout like any value aspect. It has no value
 // and no settings key, so it is neither stored nor reset.

@@ -6,7 +6,8 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <core/ioptionspage.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <utils/layoutbuilder.h>
 
 namespace Tesselo::Settings {
 

@@ -3,6 +3,7 @@
 #include "credentialstore.h"
 #include "llmcore/logger.h"
 
+#include <utils/layoutbuilder.h>
 #include <utils/qtcsettings.h>
 
 #include <QLineEdit>

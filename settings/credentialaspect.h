@@ -1,6 +1,7 @@
 #pragma once
 
 #include <utils/aspects.h>
+#include <utils/layoutbuilder.h>
 
 namespace Tesselo::Settings {
 

@@ -5,8 +5,9 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <core/icore.h>
-#include <core/ioptionspage.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <utils/layoutbuilder.h>
 
 #include <QFile>
 #include <QFileDialog>

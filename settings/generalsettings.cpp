@@ -7,7 +7,8 @@
 #include "setupcheckdialog.h"
 #include "trconstants.h"
 
-#include <core/ioptionspage.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <utils/layoutbuilder.h>
 
 namespace Tesselo::Settings {
 

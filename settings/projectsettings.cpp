@@ -3,9 +3,10 @@
 #include "generalsettings.h"
 #include "llmcore/tesselotr.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectpanelfactory.h>
+#include <utils/layoutbuilder.h>
 
 namespace Tesselo::Settings {
 

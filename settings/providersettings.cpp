@@ -6,8 +6,9 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <core/ioptionspage.h>
-#include <utils/theme.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <utils/theme/theme.h>
+#include <utils/layoutbuilder.h>
 
 #include <QLabel>
 

@@ -7,7 +7,7 @@
 
 #include "providers/modellistrequest.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <utils/historycompleter.h>
 #include <utils/qtcsettings.h>
 

@@ -3,7 +3,7 @@
 #include "llmcore/tesselotr.h"
 #include "trconstants.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 
 #include <QMessageBox>
 

@@ -3,8 +3,8 @@
 #include "generalsettings.h"
 #include "llmcore/tesselotr.h"
 
-#include <core/icore.h>
-#include <utils/theme.h>
+#include <coreplugin/icore.h>
+#include <utils/theme/theme.h>
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,19 +1,19 @@
 // tesselo-host: opens the IDE window and loads the plug-ins found on its plug-in path.
 
-#include <core/actionmanager.h>
-#include <core/coreconstants.h>
-#include <core/editormanager.h>
-#include <core/icore.h>
-#include <core/mainwindow.h>
-#include <core/messagemanager.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/coreconstants.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/host/mainwindow.h>
+#include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>
 #include <languageclient/languageclientmanager.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
-#include <projectexplorer/projectsettingsdialog.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <texteditor/texteditor.h>
-#include <utils/theme.h>
+#include <utils/theme/theme.h>
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,8 @@
 #include "client.h"
 
-#include <core/messagemanager.h>
+#include <coreplugin/messagemanager.h>
 #include <projectexplorer/projectmanager.h>
+#include <languageserverprotocol/textsynchronization.h>
 #include <texteditor/textdocument.h>
 #include <utils/qtcassert.h>
 

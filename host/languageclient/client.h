@@ -5,7 +5,9 @@
 #include "languageclientutils.h"
 
 #include <languageserverprotocol/lsptypes.h>
-#include <languageserverprotocol/messages.h>
+#include <languageserverprotocol/diagnostics.h>
+#include <languageserverprotocol/initializemessages.h>
+#include <languageserverprotocol/shutdownmessages.h>
 #include <utils/id.h>
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "languageclientsettings.h"
 
-#include <core/idocument.h>
+#include <coreplugin/idocument.h>
 
 #include <QMimeDatabase>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "project.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <utils/qtcsettings.h>
 
 #include <QCryptographicHash>

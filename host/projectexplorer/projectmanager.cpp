@@ -2,7 +2,7 @@
 
 #include "project.h"
 
-#include <core/messagemanager.h>
+#include <coreplugin/messagemanager.h>
 
 namespace ProjectExplorer {
 

@@ -1,7 +1,7 @@
 #include "textdocument.h"
 
-#include <core/documentmodel.h>
-#include <core/editormanager.h>
+#include <coreplugin/editormanager/documentmodel.h>
+#include <coreplugin/editormanager/editormanager.h>
 
 #include <QFile>
 #include <QMimeDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/idocument.h>
+#include <coreplugin/idocument.h>
 
 QT_BEGIN_NAMESPACE
 class QTextDocument;

@@ -2,7 +2,7 @@
 
 #include "textdocument.h"
 
-#include <core/editormanager.h>
+#include <coreplugin/editormanager/editormanager.h>
 #include <utils/qtcassert.h>
 
 #include <QFontDatabase>

@@ -2,8 +2,8 @@
 
 #include "textsuggestion.h"
 
-#include <core/ieditor.h>
-#include <core/ieditorfactory.h>
+#include <coreplugin/editormanager/ieditor.h>
+#include <coreplugin/editormanager/ieditorfactory.h>
 #include <utils/multitextcursor.h>
 
 #include <QPlainTextEdit>

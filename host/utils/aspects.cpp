@@ -1,6 +1,7 @@
 #include "aspects.h"
 
 #include "historycompleter.h"
+#include "layoutbuilder.h"
 #include "macroexpander.h"
 #include "qtcsettings.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "filepath.h"
-#include "layoutbuilder.h"
 #include "pathchooser.h"
 #include "store.h"
 
@@ -11,6 +10,12 @@
 
 #include <functional>
 #include <memory>
+
+// Only declared here, as on the platform: a file that builds layouts includes
+// <utils/layoutbuilder.h> itself.
+namespace Layouting {
+class Layout;
+}
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filepath.h"
-#include "theme.h"
+#include <utils/theme/theme.h>
 
 #include <QIcon>
 #include <QList>

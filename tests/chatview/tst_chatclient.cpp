@@ -13,7 +13,7 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <core/editormanager.h>
+#include <coreplugin/editormanager/editormanager.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

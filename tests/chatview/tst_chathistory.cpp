@@ -10,7 +10,7 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 

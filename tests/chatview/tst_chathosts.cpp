@@ -8,9 +8,9 @@
 #include "plugin/tesseloplugin.h"
 #include "settings/chatassistantsettings.h"
 
-#include <core/mainwindow.h>
-#include <core/navigationwidget.h>
-#include <core/outputpanearea.h>
+#include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/navigationwidget.h>
+#include <coreplugin/host/outputpanearea.h>
 
 #include <QToolButton>
 #include <QtTest>

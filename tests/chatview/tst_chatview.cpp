@@ -11,7 +11,7 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <utils/theme.h>
+#include <utils/theme/theme.h>
 
 #include <QClipboard>
 #include <QGuiApplication>

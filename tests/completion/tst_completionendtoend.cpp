@@ -8,8 +8,8 @@
 #include "support/logcapture.h"
 #include "support/testmodelserver.h"
 
-#include <core/editormanager.h>
-#include <core/mainwindow.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/mainwindow.h>
 #include <languageclient/languageclientmanager.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>

@@ -12,7 +12,7 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <core/editormanager.h>
+#include <coreplugin/editormanager/editormanager.h>
 #include <languageclient/client.h>
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include <utils/icon.h>
-#include <utils/theme.h>
+#include <utils/theme/theme.h>
 
 #include <QImage>
 #include <QPainter>

@@ -1,14 +1,14 @@
-#include <core/actionmanager.h>
-#include <core/coreconstants.h>
-#include <core/documentmodel.h>
-#include <core/editormanager.h>
-#include <core/icore.h>
-#include <core/mainwindow.h>
-#include <core/messagemanager.h>
-#include <core/messageoutputwindow.h>
-#include <core/optionsdialog.h>
-#include <core/outputpanearea.h>
-#include <core/statusbarmanager.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/coreconstants.h>
+#include <coreplugin/editormanager/documentmodel.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/host/mainwindow.h>
+#include <coreplugin/messagemanager.h>
+#include <coreplugin/host/messageoutputwindow.h>
+#include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/host/outputpanearea.h>
+#include <coreplugin/statusbarmanager.h>
 #include <texteditor/textdocument.h>
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
-#include <core/actionmanager.h>
-#include <core/coreconstants.h>
-#include <core/ioutputpane.h>
-#include <core/mainwindow.h>
-#include <core/messagemanager.h>
-#include <core/messageoutputwindow.h>
-#include <core/outputpanearea.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/coreconstants.h>
+#include <coreplugin/ioutputpane.h>
+#include <coreplugin/host/mainwindow.h>
+#include <coreplugin/messagemanager.h>
+#include <coreplugin/host/messageoutputwindow.h>
+#include <coreplugin/host/outputpanearea.h>
 
 #include <QLayout>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
-#include <core/actionmanager.h>
-#include <core/inavigationwidgetfactory.h>
-#include <core/mainwindow.h>
-#include <core/navigationwidget.h>
-#include <core/outputpanearea.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/inavigationwidgetfactory.h>
+#include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/navigationwidget.h>
+#include <coreplugin/host/outputpanearea.h>
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include <utils/theme.h>
+#include <utils/theme/theme.h>
 
 #include <QApplication>
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

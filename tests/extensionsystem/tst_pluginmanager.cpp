@@ -1,5 +1,5 @@
-#include <core/actionmanager.h>
-#include <core/mainwindow.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/host/mainwindow.h>
 #include <extensionsystem/iplugin.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>

@@ -1,8 +1,9 @@
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <utils/aspects.h>
 #include <utils/historycompleter.h>
 #include <utils/macroexpander.h>
 #include <utils/qtcsettings.h>
+#include <utils/layoutbuilder.h>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

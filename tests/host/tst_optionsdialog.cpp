@@ -1,8 +1,9 @@
-#include <core/icore.h>
-#include <core/ioptionspage.h>
-#include <core/optionsdialog.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/host/optionsdialog.h>
 #include <utils/aspects.h>
 #include <utils/qtcsettings.h>
+#include <utils/layoutbuilder.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>

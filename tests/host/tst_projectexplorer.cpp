@@ -1,10 +1,10 @@
-#include <core/icore.h>
-#include <core/ioptionspage.h>
-#include <core/optionsdialog.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/host/optionsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/projectsettingsdialog.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
 #include <utils/qtcsettings.h>
 

@@ -1,4 +1,4 @@
-#include <core/messagemanager.h>
+#include <coreplugin/messagemanager.h>
 #include <languageclient/client.h>
 #include <languageclient/languageclientinterface.h>
 #include <languageclient/languageclientmanager.h>

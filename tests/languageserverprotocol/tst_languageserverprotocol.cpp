@@ -1,6 +1,5 @@
 #include <languageserverprotocol/jsonrpcmessages.h>
 #include <languageserverprotocol/lsptypes.h>
-#include <languageserverprotocol/messages.h>
 
 #include <QRegularExpression>
 #include <QTextCursor>

@@ -4,7 +4,7 @@
 #include "support/logcapture.h"
 #include "support/testmodelserver.h"
 
-#include <core/messagemanager.h>
+#include <coreplugin/messagemanager.h>
 
 #include <QJsonDocument>
 #include <QNetworkReply>

@@ -15,9 +15,9 @@
 #include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 
-#include <core/editormanager.h>
-#include <core/mainwindow.h>
-#include <core/optionsdialog.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/optionsdialog.h>
 #include <languageclient/languageclientmanager.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>

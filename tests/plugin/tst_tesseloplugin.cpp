@@ -6,15 +6,15 @@
 #include "support/completionsetup.h"
 #include "support/testmodelserver.h"
 
-#include <core/actionmanager.h>
-#include <core/editormanager.h>
-#include <core/icore.h>
-#include <core/mainwindow.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/host/mainwindow.h>
 #include <languageclient/languageclientmanager.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/projectsettingsdialog.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
 #include <texteditor/texteditor.h>
 #include <utils/pathchooser.h>

@@ -9,9 +9,9 @@
 #include "support/completionsetup.h"
 #include "support/testmodelserver.h"
 
-#include <core/editormanager.h>
-#include <core/icore.h>
-#include <core/mainwindow.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/host/mainwindow.h>
 #include <texteditor/texteditor.h>
 
 #include <QApplication>

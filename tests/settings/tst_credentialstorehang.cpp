@@ -3,8 +3,8 @@
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
 
-#include <core/icore.h>
-#include <core/messagemanager.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/messagemanager.h>
 
 #include <utils/qtcsettings.h>
 

@@ -4,9 +4,9 @@
 #include "settings/providersettings.h"
 #include "settings/settingspageconstants.h"
 
-#include <core/icore.h>
-#include <core/messagemanager.h>
-#include <core/optionsdialog.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/messagemanager.h>
+#include <coreplugin/host/optionsdialog.h>
 #include <utils/qtcsettings.h>
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "settings/custompromptsettings.h"
 
-#include <core/optionsdialog.h>
+#include <coreplugin/host/optionsdialog.h>
 
 #include <QFile>
 #include <QFileDialog>

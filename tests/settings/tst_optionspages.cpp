@@ -8,10 +8,11 @@
 #include "settings/providersettings.h"
 #include "settings/settingspageconstants.h"
 
-#include <core/icore.h>
-#include <core/ioptionspage.h>
-#include <core/optionsdialog.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/host/optionsdialog.h>
 #include <utils/qtcsettings.h>
+#include <utils/layoutbuilder.h>
 
 #include <QCheckBox>
 #include <QLineEdit>

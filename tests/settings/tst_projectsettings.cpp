@@ -1,11 +1,11 @@
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/projectsettingsdialog.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <utils/pathchooser.h>
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "settings/generalsettings.h"
 #include "settings/providersettings.h"
 
-#include <core/icore.h>
+#include <coreplugin/icore.h>
 #include <utils/qtcsettings.h>
 
 #include <QtTest>

@@ -4,6 +4,8 @@
 #include "settings/settingsdialog.h"
 #include "settings/settingsutils.h"
 
+#include <utils/layoutbuilder.h>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>

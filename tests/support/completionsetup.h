@@ -4,7 +4,7 @@
 #include "settings/projectsettings.h"
 #include "support/testmodelserver.h"
 
-#include <core/editormanager.h>
+#include <coreplugin/editormanager/editormanager.h>
 #include <texteditor/texteditor.h>
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "settings/custompromptsettings.h"
 #include "templates/templates.h"
 
-#include <core/messagemanager.h>
+#include <coreplugin/messagemanager.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include <core/documentmodel.h>
-#include <core/editormanager.h>
-#include <core/messagemanager.h>
+#include <coreplugin/editormanager/documentmodel.h>
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/messagemanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
 

@@ -10,9 +10,9 @@
 #include "ChatView/clientinterface.h"
 #include "settings/chatassistantsettings.h"
 
-#include <core/mainwindow.h>
-#include <core/outputpanearea.h>
-#include <utils/theme.h>
+#include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/outputpanearea.h>
+#include <utils/theme/theme.h>
 
 #include <QApplication>
 #include <QDir>

@@ -6,12 +6,12 @@
 #include "settings/projectsettings.h"
 #include "settings/settingspageconstants.h"
 
-#include <core/ioptionspage.h>
-#include <core/optionsdialog.h>
+#include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/host/optionsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/projectsettingsdialog.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 
 #include <QApplication>
 #include <QDir>

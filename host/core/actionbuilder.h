@@ -1,4 +1,0 @@
-#pragma once
-
-// ActionBuilder lives with the action manager.
-#include "actionmanager.h"
