@@ -47,6 +47,19 @@ void CompletionStatus::requestSucceeded(const QString &requestId)
     m_lastLatencyMs = now() - found.value();
     m_running.erase(found);
     m_lastError.clear();
+    m_lastNote.clear();
+    emit changed();
+}
+
+void CompletionStatus::requestDropped(const QString &requestId, const QString &reason)
+{
+    const auto found = m_running.constFind(requestId);
+    if (found == m_running.cend())
+        return;
+    m_lastLatencyMs = now() - found.value();
+    m_running.erase(found);
+    m_lastError.clear();
+    m_lastNote = QStringLiteral("dropped: ") + reason;
     emit changed();
 }
 
@@ -84,6 +97,7 @@ void CompletionStatus::reset()
 {
     m_running.clear();
     m_lastError.clear();
+    m_lastNote.clear();
     m_lastLatencyMs.reset();
     emit changed();
 }

@@ -30,6 +30,8 @@ public:
     void requestSucceeded(const QString &requestId);
     void requestFailed(const QString &requestId, const QString &errorText);
     void requestCancelled(const QString &requestId);
+    // The model answered, but its suggestion was not worth showing: not an error.
+    void requestDropped(const QString &requestId, const QString &reason);
 
     // Running while any request waits; otherwise Failed while a failure is the last word.
     State state() const;
@@ -38,6 +40,9 @@ public:
     qint64 runningForMs() const;
     QString lastError() const { return m_lastError; }
     std::optional<qint64> lastLatencyMs() const { return m_lastLatencyMs; }
+    // What became of the last answered request's suggestion when it was not shown, as
+    // "dropped: " and the reason; empty when it was shown.
+    QString lastNote() const { return m_lastNote; }
 
     // Forgets everything: no request runs, no error, no latency.
     void reset();
@@ -55,6 +60,7 @@ private:
     // Start time of every request still waiting, by request id.
     QHash<QString, qint64> m_running;
     QString m_lastError;
+    QString m_lastNote;
     std::optional<qint64> m_lastLatencyMs;
 };
 

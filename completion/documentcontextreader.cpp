@@ -292,11 +292,16 @@ void followChange(CachedHeader &entry, qsizetype position, qsizetype removed, qs
         entry.moved.resize(from(entry.moved, position));
         return;
     }
+    // The moved offsets lie after the stretch edited before, which no scan has read since. Only
+    // offsets that lie before every such stretch are carried over: the clean ones after this
+    // edit, or, when there are none, the moved ones, whose stretch then runs on from this edit.
     QList<qsizetype> moved;
     const qsizetype delta = added - removed;
-    for (const QList<qsizetype> *offsets : {&entry.clean, &entry.moved}) {
-        for (qsizetype i = from(*offsets, position + removed + 1); i < offsets->size(); ++i)
-            moved.append(offsets->at(i) + delta);
+    for (qsizetype i = from(entry.clean, position + removed + 1); i < entry.clean.size(); ++i)
+        moved.append(entry.clean.at(i) + delta);
+    if (moved.isEmpty()) {
+        for (qsizetype i = from(entry.moved, position + removed + 1); i < entry.moved.size(); ++i)
+            moved.append(entry.moved.at(i) + delta);
     }
     entry.clean.resize(from(entry.clean, position));
     entry.moved = moved;

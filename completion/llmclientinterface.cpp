@@ -1,9 +1,9 @@
 #include "llmclientinterface.h"
 
-#include "codehandler.h"
 #include "completionstatus.h"
 #include "documentcontextreader.h"
 #include "getcompletionrequest.h"
+#include "suggestionsteps.h"
 
 #include "llmcore/llmconfig.h"
 #include "llmcore/logger.h"
@@ -86,6 +86,7 @@ LLMClientInterface::LLMClientInterface()
             this,
             [this](const QString &requestId, bool success, const QString &errorString) {
                 requestStartTimes.remove(requestId);
+                m_suggestionContexts.remove(requestId);
                 status().requestFailed(requestId,
                                        success ? QStringLiteral("the model's reply ended "
                                                                 "without a completion")
@@ -124,8 +125,11 @@ void LLMClientInterface::sendData(const QByteArray &data)
         // Nothing to set up.
     } else if (method == QLatin1String(ShutdownRequest::methodName)) {
         onShutdown(message);
-    } else if (method == QLatin1String(DidOpenTextDocumentNotification::methodName)) {
-        // Documents are read from the editor when a request comes.
+    } else if (method == QLatin1String(DidOpenTextDocumentNotification::methodName)
+               || method == QLatin1String(DidChangeTextDocumentNotification::methodName)
+               || method == QLatin1String(DidCloseTextDocumentNotification::methodName)) {
+        // Documents are read from the editor when a request comes; their edits arrive as
+        // ranges (incremental sync) and nothing of them needs keeping.
     } else if (method == QLatin1String(GetCompletionRequest::methodName)) {
         beginTiming(requestIdOf(message));
         status().requestStarted(requestIdOf(message));
@@ -144,7 +148,8 @@ void LLMClientInterface::parseCurrentMessage() {}
 void LLMClientInterface::onInitialize(const QJsonObject &request)
 {
     const QJsonObject capabilities{
-        {QLatin1String("textDocumentSync"), 1},
+        // Incremental: an edit costs the client its range and text, not a copy of the document.
+        {QLatin1String("textDocumentSync"), 2},
         {QLatin1String("completionProvider"),
          QJsonObject{{QLatin1String("resolveProvider"), false}}},
         {QLatin1String("hoverProvider"), true},
@@ -170,7 +175,8 @@ LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
     const GetCompletionParams params = paramsOf(request);
     const Utils::FilePath filePath = Utils::FilePath::fromString(QUrl(params.uri()).toLocalFile());
     TextEditor::TextDocument *textDocument
-        = TextEditor::TextDocument::textDocumentForFilePath(filePath);
+        = m_documentLookup ? m_documentLookup(filePath)
+                           : TextEditor::TextDocument::textDocumentForFilePath(filePath);
     if (!textDocument) {
         log(QStringLiteral("Error: Document is not available for") + filePath.toString());
         return {};
@@ -264,6 +270,9 @@ void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
     }
 
     dropStartTime.dismiss();
+    m_suggestionContexts.insert(
+        requestId,
+        {context.suffix, promptTemplate->stopWords(), !config.multiLineCompletion, false});
     requestHandler.sendLLMRequest(config, request);
 }
 
@@ -287,18 +296,25 @@ void LLMClientInterface::replyWithCompletion(const QString &completion,
     const LLMCore::PromptTemplate *promptTemplate
         = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(
             Settings::generalSettings().ccTemplate.expandedValue());
-    const bool fromChatTemplate
-        = promptTemplate && promptTemplate->type() == LLMCore::TemplateType::Chat;
-    const QString text
-        = fromChatTemplate && Settings::codeCompletionSettings().ccSmartProcessInstructText()
-              ? CodeHandler::processText(completion)
-              : completion;
+    SuggestionContext context = m_suggestionContexts.take(requestId);
+    context.instructReply = promptTemplate && promptTemplate->type() == LLMCore::TemplateType::Chat
+                            && Settings::codeCompletionSettings().ccSmartProcessInstructText();
+    const SuggestionSteps::Outcome outcome = SuggestionSteps::run(completion, context);
+    for (const QString &step : outcome.changedBy)
+        log(QStringLiteral("Suggestion for %1 changed by step \"%2\"").arg(requestId, step));
 
     // The proposal is put in at the cursor: its range is empty, so taking it replaces none of
-    // the text after the cursor.
+    // the text after the cursor. A dropped suggestion is answered with none, so that the client
+    // knows the request is over.
     const Position position = paramsOf(request).position();
     GetCompletionResponse result;
-    result.setCompletions({Completion(text, Range(position, position), position)});
+    if (outcome.dropped()) {
+        log(QStringLiteral("Suggestion for %1 dropped: %2 (step \"%3\")")
+                .arg(requestId, outcome.dropReason, outcome.droppedBy));
+        result.setCompletions({});
+    } else {
+        result.setCompletions({Completion(outcome.text, Range(position, position), position)});
+    }
     result.setIsIncomplete(!isComplete);
     const QJsonObject resultObject = result;
 
@@ -310,7 +326,10 @@ void LLMClientInterface::replyWithCompletion(const QString &completion,
     log(QStringLiteral("Full response: \n%1").arg(indented(QJsonDocument(reply))));
 
     endTiming(requestId);
-    status().requestSucceeded(requestId);
+    if (outcome.dropped())
+        status().requestDropped(requestId, outcome.dropReason);
+    else
+        status().requestSucceeded(requestId);
     emit messageReceived(JsonRpcMessage(reply));
 }
 
@@ -321,6 +340,7 @@ void LLMClientInterface::onCancelRequest(const QJsonObject &request)
     // A cancelled request is never answered, whether its model request still ran or not. The
     // status learns of it first: the abort reports the reply as failed on its way.
     requestStartTimes.remove(requestId);
+    m_suggestionContexts.remove(requestId);
     status().requestCancelled(requestId);
     if (requestHandler.cancelRequest(requestId))
         log(QStringLiteral("Request %1 cancelled successfully").arg(requestId));

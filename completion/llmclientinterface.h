@@ -1,13 +1,21 @@
 #pragma once
 
+#include "completion/suggestionsteps.h"
 #include "llmcore/llmtypes.h"
 #include "llmcore/requesthandler.h"
 
 #include <languageclient/languageclientinterface.h>
 
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+
+#include <functional>
+
+namespace TextEditor {
+class TextDocument;
+}
 
 namespace Tesselo {
 
@@ -46,6 +54,10 @@ public:
         requestHandler.setInactivityTimeout(milliseconds);
     }
 
+    // Where requests find their documents; by default the editor's open documents.
+    using DocumentLookup = std::function<TextEditor::TextDocument *(const Utils::FilePath &)>;
+    void setDocumentLookup(const DocumentLookup &lookup) { m_documentLookup = lookup; }
+
 protected:
     void startImpl() override;
     // Takes one message of the client: the bare JSON bytes of one JSON-RPC object.
@@ -56,6 +68,9 @@ protected:
 private:
     LLMCore::RequestHandler requestHandler{this};
     QMap<QString, qint64> requestStartTimes;
+    // What the steps from reply to suggestion need of each request sent, by request id.
+    QHash<QString, SuggestionContext> m_suggestionContexts;
+    DocumentLookup m_documentLookup;
 };
 
 } // namespace Tesselo

@@ -8,8 +8,8 @@
 #include "tesseloconstants.h"
 
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/idocument.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/idocument.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <utils/icon.h>
@@ -136,6 +136,8 @@ void CompletionStatusButton::refresh()
         tip << Tr::tr("Last error: %1").arg(shownError(m_status.lastError()));
     if (const std::optional<qint64> latency = m_status.lastLatencyMs())
         tip << Tr::tr("Last completion: %1").arg(describeLatency(*latency));
+    if (!m_status.lastNote().isEmpty())
+        tip << Tr::tr("Last suggestion %1").arg(m_status.lastNote());
     tip << Tr::tr("Click for the Tesselo menu.");
     setToolTip(tip.join(QLatin1Char('\n')));
 

@@ -1,13 +1,15 @@
 #include "client.h"
 
 #include <coreplugin/messagemanager.h>
-#include <projectexplorer/projectmanager.h>
 #include <languageserverprotocol/textsynchronization.h>
+#include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 #include <utils/qtcassert.h>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace LanguageClient {
@@ -267,11 +269,15 @@ void Client::openDocument(TextEditor::TextDocument *document)
         project && !canOpenProject(project)) {
         return;
     }
-    m_openDocuments.insert(document, {document->filePath()});
+    OpenDocument open;
+    open.filePath = document->filePath();
+    m_openDocuments.insert(document, open);
     connect(document,
             &TextEditor::TextDocument::contentsChangedWithPosition,
             this,
-            [this, document] { documentContentsChanged(document); });
+            [this, document](int position, int charsRemoved, int charsAdded) {
+                documentContentsChanged(document, position, charsRemoved, charsAdded);
+            });
     connect(document, &QObject::destroyed, this, [this, document] { forgetDocument(document); });
     if (m_state == Initialized)
         sendOpenNotification(document);
@@ -285,13 +291,39 @@ void Client::sendOpenNotification(TextEditor::TextDocument *document)
     item.setUri(hostPathToServerUri(open.filePath));
     item.setLanguageId(TextDocumentItem::mimeTypeToLanguageId(document->mimeType()));
     item.setVersion(open.version);
-    item.setText(document->plainText());
+    const QString text = document->plainText();
+    item.setText(text);
     open.announced = true;
     open.changePending = false;
+    open.pendingChanges.clear();
+    open.serverText.reset();
+    if (documentSyncKind() == 2) {
+        open.serverText = std::make_shared<QTextDocument>();
+        open.serverText->setUndoRedoEnabled(false);
+        open.serverText->setPlainText(text);
+    }
     sendNow(DidOpenTextDocumentNotification(DidOpenTextDocumentParams(item)));
 }
 
-void Client::documentContentsChanged(TextEditor::TextDocument *document)
+static Position positionIn(const QTextDocument &document, int offset)
+{
+    const QTextBlock block = document.findBlock(offset);
+    return Position(block.blockNumber(), offset - block.position());
+}
+
+// The text [from, to) of the document, with line breaks as "\n".
+static QString textBetween(QTextDocument *document, int from, int to)
+{
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void Client::documentContentsChanged(TextEditor::TextDocument *document,
+                                     int position,
+                                     int charsRemoved,
+                                     int charsAdded)
 {
     auto open = m_openDocuments.find(document);
     if (open == m_openDocuments.end())
@@ -299,18 +331,36 @@ void Client::documentContentsChanged(TextEditor::TextDocument *document)
     ++open->version;
     if (!open->announced)
         return; // didOpen will carry the text
-    if (!serverWantsChanges())
+    if (documentSyncKind() == 0)
         return;
+    if (QTextDocument *serverText = open->serverText.get()) {
+        // Qt may count the end of the last line among the changed characters; the server's
+        // texts have no such character.
+        const int serverEnd = serverText->characterCount() - 1;
+        const int start = qBound(0, position, serverEnd);
+        const int end = qBound(start, position + charsRemoved, serverEnd);
+        const int addedEnd
+            = qBound(start, position + charsAdded, document->document()->characterCount() - 1);
+        DidChangeTextDocumentParams::TextDocumentContentChangeEvent change(
+            textBetween(document->document(), start, addedEnd));
+        change.setRange(Range(positionIn(*serverText, start), positionIn(*serverText, end)));
+        change.setRangeLength(end - start);
+        QTextCursor edit(serverText);
+        edit.setPosition(start);
+        edit.setPosition(end, QTextCursor::KeepAnchor);
+        edit.insertText(change.text());
+        open->pendingChanges.append(change);
+    }
     open->changePending = true;
     m_documentUpdateTimer.start();
 }
 
-bool Client::serverWantsChanges() const
+int Client::documentSyncKind() const
 {
-    // "textDocumentSync" is a kind (0 is none) or an object whose "change" is the kind.
+    // "textDocumentSync" is a kind or an object whose "change" is the kind; none said is full.
     const QJsonValue sync = m_capabilities.value(QLatin1String("textDocumentSync"));
     const QJsonValue kind = sync.isObject() ? sync.toObject().value(QLatin1String("change")) : sync;
-    return kind.isUndefined() || kind.toInt() != 0;
+    return kind.isUndefined() ? 1 : kind.toInt();
 }
 
 void Client::sendPendingDocumentChanges()
@@ -324,8 +374,13 @@ void Client::sendPendingDocumentChanges()
         it->changePending = false;
         VersionedTextDocumentIdentifier identifier(hostPathToServerUri(it->filePath));
         identifier.setVersion(it->version);
-        sendNow(DidChangeTextDocumentNotification(
-            DidChangeTextDocumentParams(identifier, it.key()->plainText())));
+        if (it->serverText) {
+            sendNow(DidChangeTextDocumentNotification(
+                DidChangeTextDocumentParams(identifier, std::exchange(it->pendingChanges, {}))));
+        } else {
+            sendNow(DidChangeTextDocumentNotification(
+                DidChangeTextDocumentParams(identifier, it.key()->plainText())));
+        }
         emit documentUpdated(it.key());
     }
 }

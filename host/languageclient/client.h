@@ -4,10 +4,11 @@
 #include "languageclientsettings.h"
 #include "languageclientutils.h"
 
-#include <languageserverprotocol/lsptypes.h>
 #include <languageserverprotocol/diagnostics.h>
 #include <languageserverprotocol/initializemessages.h>
+#include <languageserverprotocol/lsptypes.h>
 #include <languageserverprotocol/shutdownmessages.h>
+#include <languageserverprotocol/textsynchronization.h>
 #include <utils/id.h>
 
 #include <QHash>
@@ -15,7 +16,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+
+QT_BEGIN_NAMESPACE
+class QTextDocument;
+QT_END_NAMESPACE
 
 namespace ProjectExplorer {
 class Project;
@@ -29,8 +35,9 @@ namespace LanguageClient {
 
 // The host's side of one language server. start() sends "initialize"; once the server answered,
 // the client is reachable() and says "initialized". Documents opened with it are announced with
-// "textDocument/didOpen", their edits with "textDocument/didChange" carrying the full text and
-// the document's version, which counts its edits, and their closing with "didClose". A request
+// "textDocument/didOpen", their edits with "textDocument/didChange" carrying the document's
+// version, which counts its edits, and either the full text or, for a server that asks for
+// incremental sync, each edit's range and new text; their closing with "didClose". A request
 // sent with a response callback gets it called exactly once when the answer arrives, and never
 // after cancelRequest(). Delete a started client through LanguageClientManager::shutdownClient.
 class Client : public QObject
@@ -139,8 +146,12 @@ private:
     void sendNow(const LanguageServerProtocol::JsonRpcMessage &message);
     void sendOpenNotification(TextEditor::TextDocument *document);
     void sendPendingDocumentChanges();
-    bool serverWantsChanges() const;
-    void documentContentsChanged(TextEditor::TextDocument *document);
+    void documentContentsChanged(TextEditor::TextDocument *document,
+                                 int position,
+                                 int charsRemoved,
+                                 int charsAdded);
+    // The server's "textDocumentSync" kind: 0 none, 1 full, 2 incremental.
+    int documentSyncKind() const;
     void forgetDocument(TextEditor::TextDocument *document,
                         const std::optional<Utils::FilePath> &overwriteFilePath = {});
 
@@ -150,6 +161,11 @@ private:
         int version = 0;
         bool announced = false;
         bool changePending = false;
+        // Incremental sync: the text as the server knows it, for the ranges of the edits
+        // (their ends lie in the text before the edit), and the edits not yet sent.
+        std::shared_ptr<QTextDocument> serverText;
+        QList<LanguageServerProtocol::DidChangeTextDocumentParams::TextDocumentContentChangeEvent>
+            pendingChanges;
     };
 
     BaseClientInterface *m_interface;

@@ -23,6 +23,32 @@ DidChangeTextDocumentParams::DidChangeTextDocumentParams(
     insert(contentChangesKey, QJsonArray{QJsonObject{{textKey, text}}});
 }
 
+DidChangeTextDocumentParams::DidChangeTextDocumentParams(
+    const VersionedTextDocumentIdentifier &document,
+    const QList<TextDocumentContentChangeEvent> &changes)
+{
+    insert(textDocumentKey, document);
+    QJsonArray array;
+    for (const TextDocumentContentChangeEvent &change : changes)
+        array.append(QJsonObject(change));
+    insert(contentChangesKey, array);
+}
+
+DidChangeTextDocumentParams::TextDocumentContentChangeEvent::TextDocumentContentChangeEvent(
+    const QString &text)
+{
+    insert(textKey, text);
+}
+
+QList<DidChangeTextDocumentParams::TextDocumentContentChangeEvent>
+DidChangeTextDocumentParams::contentChanges() const
+{
+    QList<TextDocumentContentChangeEvent> changes;
+    for (const QJsonValue &change : typedValue<QJsonArray>(contentChangesKey))
+        changes.append(TextDocumentContentChangeEvent(change.toObject()));
+    return changes;
+}
+
 QString DidChangeTextDocumentParams::text() const
 {
     const QJsonArray changes = typedValue<QJsonArray>(contentChangesKey);

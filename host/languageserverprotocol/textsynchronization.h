@@ -28,13 +28,38 @@ public:
     static constexpr char methodName[] = "textDocument/didOpen";
 };
 
-// A change that replaces the whole text: the host always sends the full document.
+// The edits of a document: each replaces a range of the text (incremental sync), or one without
+// a range replaces the whole text (full sync).
 class DidChangeTextDocumentParams : public JsonObject
 {
 public:
+    class TextDocumentContentChangeEvent : public JsonObject
+    {
+    public:
+        using JsonObject::JsonObject;
+        explicit TextDocumentContentChangeEvent(const QString &text);
+
+        std::optional<Range> range() const { return optionalValue<Range>(rangeKey); }
+        void setRange(const Range &range) { insert(rangeKey, range); }
+        std::optional<int> rangeLength() const { return optionalValue<int>(rangeLengthKey); }
+        void setRangeLength(int length) { insert(rangeLengthKey, length); }
+        QString text() const { return typedValue<QString>(textKey); }
+
+        bool isValid() const override { return contains(textKey); }
+
+    private:
+        static constexpr Key rangeKey{"range"};
+        static constexpr Key rangeLengthKey{"rangeLength"};
+        static constexpr Key textKey{"text"};
+    };
+
     using JsonObject::JsonObject;
     DidChangeTextDocumentParams(const VersionedTextDocumentIdentifier &document,
                                 const QString &text);
+    DidChangeTextDocumentParams(const VersionedTextDocumentIdentifier &document,
+                                const QList<TextDocumentContentChangeEvent> &changes);
+
+    QList<TextDocumentContentChangeEvent> contentChanges() const;
 
     VersionedTextDocumentIdentifier textDocument() const
     {

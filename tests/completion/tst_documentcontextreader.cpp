@@ -4,6 +4,7 @@
 
 #include <texteditor/textdocument.h>
 
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -407,6 +408,85 @@ private slots:
         for (int line = 0; line <= document->document()->blockCount(); ++line)
             everyLine << line;
         QCOMPARE(checkLines(everyLine), -1);
+    }
+
+    // Requests and edits in any order: what a request leaves out must always be what a fresh
+    // scan of the whole text finds. Steps: "request LINE", "type LINE TEXT" (typed at the end of
+    // the line, a character at a time), "delete LINE" (the whole line). Seeded rows draw their
+    // own steps.
+    void theHeaderAboveTheCursorMatchesAFreshScanThroughEdits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("seed");
+
+        const QString code = QString("int value = 1;\n").repeated(120);
+        QTest::newRow("a notice typed below the part read, then a line deleted above it")
+            << code
+            << QStringList{"request 81", "type 59 // (c) A", "request 46", "delete 2", "request 80"}
+            << 0;
+        const QString mixed = QString("int a; // plain\nint b = 2;\n/* note */\n").repeated(40);
+        for (int seed = 1; seed <= 30; ++seed)
+            QTest::addRow("random edits, seed %d", seed)
+                << (seed % 2 ? code : mixed) << QStringList{} << seed;
+    }
+
+    void theHeaderAboveTheCursorMatchesAFreshScanThroughEdits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, steps);
+        QFETCH(int, seed);
+
+        if (seed > 0) {
+            const QStringList pieces{
+                "// (c) A", "/* (c) B */", "x", "/*", "*/", "// plain", "#", "(c)", "int y;", "/"};
+            QRandomGenerator random{quint32(seed)};
+            for (int i = 0; i < 250; ++i) {
+                const int line = random.bounded(130);
+                switch (random.bounded(4)) {
+                case 0:
+                    steps << QStringLiteral("type %1 %2")
+                                 .arg(line)
+                                 .arg(pieces.at(random.bounded(int(pieces.size()))));
+                    break;
+                case 1:
+                    steps << QStringLiteral("delete %1").arg(line);
+                    break;
+                default:
+                    steps << QStringLiteral("request %1").arg(line);
+                    break;
+                }
+            }
+        }
+
+        const auto document = documentWith(text);
+        QTextDocument *qtext = document->document();
+        const auto blockAt = [&](int line) {
+            return qtext->findBlockByNumber(qMin(line, qtext->blockCount() - 1));
+        };
+        for (const QString &step : std::as_const(steps)) {
+            const QString command = step.section(' ', 0, 0);
+            const int line = step.section(' ', 1, 1).toInt();
+            if (command == "request") {
+                const CopyrightInfo full
+                    = DocumentContextReader::scanAllComments(document->plainText(), qtext);
+                const CopyrightInfo expected
+                    = full.found && full.endLine < line ? full : CopyrightInfo{};
+                QVERIFY2(DocumentContextReader(document.get()).headerAbove(line) == expected,
+                         qPrintable(step));
+            } else if (command == "type") {
+                const QString typed = step.section(' ', 2);
+                const QTextBlock block = blockAt(line);
+                QTextCursor cursor(block);
+                cursor.movePosition(QTextCursor::EndOfBlock);
+                for (QChar character : typed)
+                    cursor.insertText(QString(character));
+            } else {
+                QTextCursor cursor(blockAt(line));
+                cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+        }
     }
 
     void aChangedDocumentIsScannedAgain()

@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(harness.replies.first(), json(R"({
             "jsonrpc": "2.0", "id": 1,
             "result": {
-                "capabilities": {"textDocumentSync": 1,
+                "capabilities": {"textDocumentSync": 2,
                                  "completionProvider": {"resolveProvider": false},
                                  "hoverProvider": true},
                 "serverInfo": {"name": "Tesselo LSP Server", "version": "0.1"}}})"));
@@ -225,7 +225,13 @@ private slots:
                               << QStringList();
         QTest::newRow("a document changed")
             << QByteArray(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{}})")
-            << QStringList{"Unknown method: textDocument/didChange"};
+            << QStringList{};
+        QTest::newRow("a document closed")
+            << QByteArray(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{}})")
+            << QStringList{};
+        QTest::newRow("a document saved")
+            << QByteArray(R"({"jsonrpc":"2.0","method":"textDocument/didSave","params":{}})")
+            << QStringList{"Unknown method: textDocument/didSave"};
         QTest::newRow("a method in another letter case")
             << QByteArray(R"({"jsonrpc":"2.0","id":"1","method":"Initialize"})")
             << QStringList{"Unknown method: Initialize"};

@@ -8,9 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -280,6 +282,7 @@ private slots:
         QTest::newRow("none") << QJsonValue(0) << 0;
         QTest::newRow("options with none") << QJsonValue(QJsonObject{{"change", 0}}) << 0;
         QTest::newRow("options with full") << QJsonValue(QJsonObject{{"change", 1}}) << 1;
+        QTest::newRow("incremental") << QJsonValue(2) << 1;
     }
 
     void aServerThatSyncsNoChangesGetsNone()
@@ -294,6 +297,69 @@ private slots:
         m_client->sendMessage(TestRequest("custom/method", QJsonObject()));
         QCOMPARE(m_server->withMethod("textDocument/didChange").size(), changes);
         QCOMPARE(m_client->documentVersion(document->filePath()), 1);
+    }
+
+    // A server that asks for incremental sync gets each edit as a range of the text it knows
+    // and the new text of that range: applying them in order gives the document's text.
+    void incrementalChangesRebuildTheDocumentOnTheServer_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seed");
+        QTest::newRow("typing into one line") << "int a;\n" << 0;
+        for (int seed = 1; seed <= 20; ++seed)
+            QTest::addRow("random edits, seed %d", seed) << "alpha\nbeta gamma\n\ndelta\n" << seed;
+    }
+
+    void incrementalChangesRebuildTheDocumentOnTheServer()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, seed);
+        m_server->capabilities = QJsonObject{{"textDocumentSync", 2}};
+        m_client->start();
+        TextEditor::TextDocument *document = makeDocument("incremental.cpp", text.toUtf8());
+        m_client->openDocument(document);
+
+        QTextDocument serverText(text);
+        const auto applyReceived = [&] {
+            for (const QJsonObject &notification : m_server->withMethod("textDocument/didChange")) {
+                const QJsonArray changes
+                    = notification.value("params").toObject().value("contentChanges").toArray();
+                for (const QJsonValue &value : changes) {
+                    const QJsonObject change = value.toObject();
+                    QVERIFY(change.contains("range"));
+                    const QJsonObject range = change.value("range").toObject();
+                    const auto offset = [&](const QJsonObject &position) {
+                        return serverText.findBlockByNumber(position.value("line").toInt())
+                                   .position()
+                               + position.value("character").toInt();
+                    };
+                    QTextCursor cursor(&serverText);
+                    cursor.setPosition(offset(range.value("start").toObject()));
+                    cursor.setPosition(offset(range.value("end").toObject()),
+                                       QTextCursor::KeepAnchor);
+                    QCOMPARE(cursor.selectedText().size(), change.value("rangeLength").toInt());
+                    cursor.insertText(change.value("text").toString());
+                }
+            }
+            m_server->received.clear();
+        };
+
+        QRandomGenerator random{quint32(seed)};
+        const QStringList pieces{"x", "\n", "ab\ncd", "", "\n\n"};
+        for (int round = 0; round < 30; ++round) {
+            for (int edit = 0; edit < 3; ++edit) {
+                QTextCursor cursor(document->document());
+                const int size = document->document()->characterCount() - 1;
+                const int at = seed ? random.bounded(size + 1) : size;
+                cursor.setPosition(at);
+                cursor.setPosition(qMin(size, at + (seed ? random.bounded(4) : 0)),
+                                   QTextCursor::KeepAnchor);
+                cursor.insertText(seed ? pieces.at(random.bounded(int(pieces.size()))) : "y");
+            }
+            m_client->sendMessage(TestRequest("custom/method", QJsonObject()));
+            applyReceived();
+            QCOMPARE(serverText.toPlainText(), document->plainText());
+        }
     }
 
     void documentsTheFilterOrTheProjectRefusesAreNotOpened_data()
