@@ -1,11 +1,14 @@
 #include "tesseloclient.h"
 
 #include "completion/changesmanager.h"
+#include "completion/disabledfiles.h"
+#include "completion/documentcontextreader.h"
 #include "completion/llmclientinterface.h"
 #include "completion/llmsuggestion.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
+#include "llmcore/logger.h"
 
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
@@ -26,6 +29,8 @@ using TextEditor::TextDocument;
 using TextEditor::TextEditorWidget;
 
 static const char cursorPositionProperty[] = "cursorPosition";
+// False while the timer only looks in the cache: the cursor came to rest without typing.
+static const char requestAllowedProperty[] = "requestAllowed";
 
 static ProjectExplorer::Project *projectOf(const Utils::FilePath &filePath)
 {
@@ -183,6 +188,8 @@ void TesseloClient::onContentsChanged(TextDocument *document,
         return;
     if (!isEnabledForProject(projectOfDocument(document)))
         return;
+    if (!disablingPatternFor(document->filePath()).isEmpty())
+        return;
     TextEditor::BaseTextEditor *textEditor = TextEditor::BaseTextEditor::currentTextEditor();
     if (!textEditor || textEditor->textDocument() != document)
         return;
@@ -192,6 +199,9 @@ void TesseloClient::onContentsChanged(TextDocument *document,
     TextEditorWidget *widget = textEditor->editorWidget();
     if (!widget || widget->isReadOnly() || widget->multiTextCursor().hasMultipleCursors())
         return;
+    // Its cursor moves are followed from the first edit on: an edit that asks for no request
+    // (a deletion, an Undo) may still bring back a suggestion the cache holds.
+    timerFor(widget);
     const int cursor = widget->textCursor().position();
     if (cursor < position || cursor > position + charsAdded)
         return; // not an edit at the cursor
@@ -216,25 +226,47 @@ void TesseloClient::onContentsChanged(TextDocument *document,
         scheduleRequest(widget);
 }
 
+QTimer *TesseloClient::timerFor(TextEditorWidget *editor)
+{
+    if (QTimer *timer = scheduledRequests.value(editor))
+        return timer;
+    auto timer = new QTimer(this);
+    timer->setSingleShot(true);
+    // The coarse timer fires up to 5 % of its interval early or late.
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, editor] { onScheduledRequestTimeout(editor); });
+    connect(editor, &QObject::destroyed, this, [this, editor] {
+        delete scheduledRequests.take(editor);
+        cancelRunningRequest(editor);
+    });
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
+        cancelRunningRequest(editor);
+        scheduleCacheLookup(editor);
+    });
+    scheduledRequests.insert(editor, timer);
+    return timer;
+}
+
 void TesseloClient::scheduleRequest(TextEditorWidget *editor)
 {
     cancelRunningRequest(editor);
-    QTimer *timer = scheduledRequests.value(editor);
-    if (!timer) {
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        connect(
-            timer, &QTimer::timeout, this, [this, editor] { onScheduledRequestTimeout(editor); });
-        connect(editor, &QObject::destroyed, this, [this, editor] {
-            delete scheduledRequests.take(editor);
-            cancelRunningRequest(editor);
-        });
-        connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
-            cancelRunningRequest(editor);
-        });
-        scheduledRequests.insert(editor, timer);
-    }
+    QTimer *timer = timerFor(editor);
     timer->setProperty(cursorPositionProperty, editor->textCursor().position());
+    timer->setProperty(requestAllowedProperty, true);
+    timer->start(int(Settings::codeCompletionSettings().startSuggestionTimer()));
+}
+
+void TesseloClient::scheduleCacheLookup(TextEditorWidget *editor)
+{
+    if (m_suggestionCache.size() == 0)
+        return;
+    QTimer *timer = scheduledRequests.value(editor);
+    const int position = editor->textCursor().position();
+    // Typing armed the timer for this very place: it stays armed for a request.
+    if (!timer || (timer->isActive() && timer->property(cursorPositionProperty).toInt() == position))
+        return;
+    timer->setProperty(cursorPositionProperty, position);
+    timer->setProperty(requestAllowedProperty, false);
     timer->start(int(Settings::codeCompletionSettings().startSuggestionTimer()));
 }
 
@@ -244,10 +276,60 @@ void TesseloClient::onScheduledRequestTimeout(TextEditorWidget *editor)
     if (!timer)
         return;
     // A move, or punctuation typed while the timer ran, means the user is not waiting here.
-    if (editor->textCursor().position() == timer->property(cursorPositionProperty).toInt()
+    if (editor->textCursor().position() != timer->property(cursorPositionProperty).toInt())
+        return;
+    if (timer->property(requestAllowedProperty).toBool()
         && recentCharCount > Settings::codeCompletionSettings().autoCompletionCharThreshold()) {
         requestCompletions(editor);
+        return;
     }
+    if (!editor->textDocument() || !readyForSuggestion(editor)
+        || !isEnabledForProject(projectOf(editor->textDocument()->filePath()))
+        || !disablingPatternFor(editor->textDocument()->filePath()).isEmpty()) {
+        return;
+    }
+    showCachedSuggestion(editor, cacheKeyAt(editor));
+}
+
+bool TesseloClient::readyForSuggestion(TextEditorWidget *editor)
+{
+    return !editor->multiTextCursor().hasMultipleCursors() && !editor->textCursor().hasSelection()
+           && !editor->suggestionVisible();
+}
+
+QByteArray TesseloClient::cacheKeyAt(TextEditorWidget *editor) const
+{
+    const Settings::GeneralSettings &general = Settings::generalSettings();
+    const QString configuration = QStringList{general.ccProvider.expandedValue(),
+                                              general.ccUrl.expandedValue(),
+                                              general.ccModel.expandedValue(),
+                                              general.ccTemplate.expandedValue()}
+                                      .join(u'\n');
+    const QTextCursor cursor = editor->textCursor();
+    const DocumentContextReader reader(editor->textDocument());
+    const int line = cursor.blockNumber();
+    const int column = cursor.positionInBlock();
+    return SuggestionCache::keyFor(reader.contextBefore(line, column),
+                                   reader.contextAfter(line, column),
+                                   configuration);
+}
+
+bool TesseloClient::showCachedSuggestion(TextEditorWidget *editor, const QByteArray &key)
+{
+    const std::optional<QString> text = m_suggestionCache.find(key);
+    if (!text)
+        return false;
+    const QTextCursor cursor = editor->textCursor();
+    const Utils::Text::Position position{cursor.blockNumber() + 1, cursor.positionInBlock()};
+    TextEditor::TextSuggestion::Data data;
+    data.range.begin = position;
+    data.range.end = position;
+    data.position = position;
+    data.text = *text;
+    Logger::instance().log(QStringLiteral("Suggestion from the cache, no request sent"), true);
+    editor->insertSuggestion(
+        std::make_unique<LLMSuggestion>(QList{data}, editor->document(), 0));
+    return true;
 }
 
 void TesseloClient::requestCompletions(TextEditorWidget *editor)
@@ -257,10 +339,15 @@ void TesseloClient::requestCompletions(TextEditorWidget *editor)
     const Utils::FilePath filePath = editor->textDocument()->filePath();
     if (!isEnabledForProject(projectOf(filePath)))
         return;
-    if (editor->multiTextCursor().hasMultipleCursors() || editor->textCursor().hasSelection()
-        || editor->suggestionVisible()) {
+    if (!disablingPatternFor(filePath).isEmpty())
         return;
-    }
+    if (!readyForSuggestion(editor))
+        return;
+
+    // A context seen before is answered from the cache, without asking the model.
+    const QByteArray cacheKey = cacheKeyAt(editor);
+    if (showCachedSuggestion(editor, cacheKey))
+        return;
 
     GetCompletionParams params;
     params.setUri(hostPathToServerUri(filePath).toString());
@@ -272,13 +359,16 @@ void TesseloClient::requestCompletions(TextEditorWidget *editor)
         if (!editor) {
             // An editor without a delay timer leaves its entry behind when it goes.
             const auto running = runningRequests.constFind(key);
-            if (running != runningRequests.cend() && running->id() == response.id())
+            if (running != runningRequests.cend() && running->id() == response.id()) {
                 runningRequests.erase(running);
+                runningCacheKeys.remove(key);
+            }
         }
         QTC_ASSERT(editor, return );
         showCompletions(response, editor);
     });
     runningRequests.insert(editor, request);
+    runningCacheKeys.insert(editor, cacheKey);
     sendMessage(request, SendDocUpdates::Send, LanguageClient::Schedule::Delayed);
 }
 
@@ -289,6 +379,7 @@ void TesseloClient::cancelRunningRequest(TextEditorWidget *editor)
         return;
     const MessageId id = running->id();
     runningRequests.erase(running);
+    runningCacheKeys.remove(editor);
     cancelRequest(id);
 }
 
@@ -300,19 +391,27 @@ void TesseloClient::showCompletions(const GetCompletionRequest::Response &respon
 
     // The position the answer belongs to. A request replaced by a newer one for the same editor
     // still answers; it leaves the newer one's entry alone and is measured by its own position.
+    // The revision it was made for, too: an edit that leaves the cursor where it was (Delete,
+    // a change on another line) makes the answer one for a text that is gone.
     int requestPosition = -1;
+    int requestVersion = -1;
     const auto running = runningRequests.constFind(editor);
     if (running != runningRequests.cend() && running->id() == response.id()) {
-        if (const std::optional<GetCompletionParams> params = running->params())
+        if (const std::optional<GetCompletionParams> params = running->params()) {
             requestPosition = params->position().toPositionInDocument(editor->document());
+            requestVersion = params->version();
+        }
         runningRequests.erase(running);
     } else {
         return;
     }
+    const QByteArray cacheKey = runningCacheKeys.take(editor);
 
     const QTextCursor cursor = editor->textCursor();
     if (editor->multiTextCursor().hasMultipleCursors() || cursor.hasSelection()
-        || cursor.position() != requestPosition) {
+        || cursor.position() != requestPosition
+        || !editor->textDocument()
+        || documentVersion(editor->textDocument()->filePath()) != requestVersion) {
         return; // the user has moved on
     }
 
@@ -341,6 +440,8 @@ void TesseloClient::showCompletions(const GetCompletionRequest::Response &respon
     }
     if (suggestions.isEmpty())
         return;
+    if (!cacheKey.isEmpty())
+        m_suggestionCache.insert(cacheKey, suggestions.first().text);
     editor->insertSuggestion(std::make_unique<LLMSuggestion>(suggestions, editor->document(), 0));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "completion/getcompletionrequest.h"
+#include "completion/suggestioncache.h"
 
 #include <languageclient/client.h>
 
@@ -49,6 +50,9 @@ public:
     // Whether completion is on for files of the project (no project: the general switch).
     bool isEnabledForProject(ProjectExplorer::Project *project) const;
 
+    // The suggestions kept by the context that made them.
+    SuggestionCache &suggestionCache() { return m_suggestionCache; }
+
     // Completion is all this client offers: no document symbols, no diagnostics.
     bool supportsDocumentSymbols(const TextEditor::TextDocument *document) const override;
 
@@ -61,6 +65,15 @@ private:
                            int charsRemoved,
                            int charsAdded);
     void scheduleRequest(TextEditor::TextEditorWidget *editor);
+    // The editor's delay timer, made on first use with the connections it needs.
+    QTimer *timerFor(TextEditor::TextEditorWidget *editor);
+    // Arms the delay timer to look in the cache only, when the cursor came to rest elsewhere.
+    void scheduleCacheLookup(TextEditor::TextEditorWidget *editor);
+    QByteArray cacheKeyAt(TextEditor::TextEditorWidget *editor) const;
+    // Shows the cached suggestion for the editor's cursor, if there is one.
+    bool showCachedSuggestion(TextEditor::TextEditorWidget *editor, const QByteArray &key);
+    // Whether the editor can take a suggestion now: one cursor, no selection, none shown.
+    static bool readyForSuggestion(TextEditor::TextEditorWidget *editor);
     void onScheduledRequestTimeout(TextEditor::TextEditorWidget *editor);
     void cancelRunningRequest(TextEditor::TextEditorWidget *editor);
     void showCompletions(const GetCompletionRequest::Response &response,
@@ -73,6 +86,9 @@ private:
     // Keyed by widgets that are compared, never followed: a widget's end removes its entries.
     QHash<TextEditor::TextEditorWidget *, GetCompletionRequest> runningRequests;
     QHash<TextEditor::TextEditorWidget *, QTimer *> scheduledRequests;
+    // The cache key of the context each running request was made for.
+    QHash<TextEditor::TextEditorWidget *, QByteArray> runningCacheKeys;
+    SuggestionCache m_suggestionCache;
     QMetaObject::Connection documentOpenedConnection;
     QMetaObject::Connection documentClosedConnection;
     QElapsedTimer typingTimer;

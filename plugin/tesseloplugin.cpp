@@ -1,5 +1,6 @@
 #include "tesseloplugin.h"
 
+#include "completion/disabledfiles.h"
 #include "completion/completionstatus.h"
 #include "completion/tesseloclient.h"
 #include "completionstatusbutton.h"
@@ -19,6 +20,7 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/statusbarmanager.h>
 #include <languageclient/languageclientmanager.h>
+#include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
 #include <utils/icon.h>
 
@@ -128,6 +130,16 @@ void TesseloPlugin::handleRequestSuggestion()
     TextEditor::TextEditorWidget *editor = TextEditor::TextEditorWidget::currentTextEditorWidget();
     if (!editor)
         return;
+    if (editor->textDocument()) {
+        const QString pattern = disablingPatternFor(editor->textDocument()->filePath());
+        if (!pattern.isEmpty()) {
+            Logger::instance().reportError(
+                Tr::tr("Tesselo asks for no suggestion in %1: the file matches \"%2\" of "
+                       "\"Disabled for files matching\" on the Code Completion page.")
+                    .arg(editor->textDocument()->filePath().fileName(), pattern));
+            return;
+        }
+    }
     if (client && client->reachable()) {
         client->requestCompletions(editor);
         return;

@@ -71,6 +71,13 @@ CodeCompletionSettings::CodeCompletionSettings()
     autoCompletionTypingInterval.setToolTip(
         Tr::tr("The time window (in milliseconds) during which the character threshold must be "
                "met to trigger an AI suggestion request."));
+    ccDisabledFilePatterns.setSettingsKey("Tesselo.ccDisabledFilePatterns");
+    ccDisabledFilePatterns.setLabelText(Tr::tr("Disabled for files matching"));
+    ccDisabledFilePatterns.setDisplayStyle(Utils::StringAspect::LineEditDisplay);
+    ccDisabledFilePatterns.setPlaceHolderText(QStringLiteral("*.md; *.txt"));
+    ccDisabledFilePatterns.setToolTip(
+        Tr::tr("File name patterns, separated by semicolons, of files in which neither typing "
+               "nor the manual request asks for a suggestion."));
 
     initDoubleAspect(ccTemperature, "Tesselo.ccTemperature", Tr::tr("Temperature:"), 0.2, 0.0, 2.0);
     initIntegerAspect(ccMaxTokens, "Tesselo.ccMaxTokens", Tr::tr("Max Tokens:"), 50, -1, 10000);
@@ -154,7 +161,8 @@ CodeCompletionSettings::CodeCompletionSettings()
                          Row{autoCompletionCharThreshold,
                              autoCompletionTypingInterval,
                              startSuggestionTimer,
-                             Stretch(1)}}},
+                             Stretch(1)},
+                         ccDisabledFilePatterns}},
             Space(8),
             Group{title(Tr::tr("General Parameters")),
                   Row{Grid{ccTemperature, br, ccMaxTokens}, Stretch(1)}},

@@ -26,6 +26,8 @@ public:
     Utils::IntegerAspect startSuggestionTimer{this};
     Utils::IntegerAspect autoCompletionCharThreshold{this};
     Utils::IntegerAspect autoCompletionTypingInterval{this};
+    // Glob patterns of file names, separated by ";" or blanks, where completion is off.
+    Utils::StringAspect ccDisabledFilePatterns{this};
 
     // General parameters
     Utils::DoubleAspect ccTemperature{this};

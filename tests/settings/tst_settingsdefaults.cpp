@@ -157,6 +157,15 @@ private slots:
             none,
             "The time window (in milliseconds) during which the character threshold must be met "
             "to trigger an AI suggestion request.");
+        row("completion",
+            "Tesselo.ccDisabledFilePatterns",
+            QString(),
+            "Disabled for files matching",
+            none,
+            none,
+            none,
+            "File name patterns, separated by semicolons, of files in which neither typing nor "
+            "the manual request asks for a suggestion.");
         row("completion", "Tesselo.ccTemperature", 0.2, "Temperature:", 0.0, 2.0, 0.1);
         row("completion", "Tesselo.ccMaxTokens", i64(50), "Max Tokens:", i64(-1), i64(10000));
         row("completion", "Tesselo.ccUseTopP", false, "Top P:");
@@ -291,7 +300,7 @@ private slots:
                     ++keyed;
             }
         }
-        QCOMPARE(keyed, 10 + 28 + 19 + 1 + 3);
+        QCOMPARE(keyed, 10 + 29 + 19 + 1 + 3);
     }
 
     void firstStartDetails()
