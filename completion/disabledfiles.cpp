@@ -45,9 +45,20 @@ QString matchingPattern(const QString &patterns, const QString &filePath)
         return {};
     const QString fileName = QFileInfo(filePath).fileName();
     for (const auto &[pattern, expression] : compiled(patterns).patterns) {
-        const QString &subject = pattern.contains(u'/') ? filePath : fileName;
-        if (expression.match(subject).hasMatch())
-            return pattern;
+        if (!pattern.contains(u'/')) {
+            if (expression.match(fileName).hasMatch())
+                return pattern;
+            continue;
+        }
+        // A pattern with folders matches the end of the path from any folder on.
+        for (qsizetype from = 0;;) {
+            if (expression.match(QStringView(filePath).sliced(from)).hasMatch())
+                return pattern;
+            from = filePath.indexOf(u'/', from);
+            if (from < 0)
+                break;
+            ++from;
+        }
     }
     return {};
 }

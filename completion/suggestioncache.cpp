@@ -9,9 +9,8 @@ SuggestionCache::SuggestionCache(int capacity)
 {}
 
 // A digest rather than the texts: a key stays small however much context a request reads.
-QByteArray SuggestionCache::keyFor(const QString &prefix,
-                                   const QString &suffix,
-                                   const QString &configuration)
+QByteArray
+SuggestionCache::keyFor(const QString &prefix, const QString &suffix, const QString &configuration)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QString *part : {&configuration, &prefix, &suffix}) {

@@ -17,9 +17,8 @@ class SuggestionCache
 public:
     explicit SuggestionCache(int capacity = 300);
 
-    static QByteArray keyFor(const QString &prefix,
-                             const QString &suffix,
-                             const QString &configuration);
+    static QByteArray
+    keyFor(const QString &prefix, const QString &suffix, const QString &configuration);
 
     // The suggestion kept for the key, which then counts as used.
     std::optional<QString> find(const QByteArray &key);

@@ -5,10 +5,10 @@
 #include "completion/documentcontextreader.h"
 #include "completion/llmclientinterface.h"
 #include "completion/llmsuggestion.h"
+#include "llmcore/logger.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
-#include "llmcore/logger.h"
 
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
@@ -263,7 +263,8 @@ void TesseloClient::scheduleCacheLookup(TextEditorWidget *editor)
     QTimer *timer = scheduledRequests.value(editor);
     const int position = editor->textCursor().position();
     // Typing armed the timer for this very place: it stays armed for a request.
-    if (!timer || (timer->isActive() && timer->property(cursorPositionProperty).toInt() == position))
+    if (!timer
+        || (timer->isActive() && timer->property(cursorPositionProperty).toInt() == position))
         return;
     timer->setProperty(cursorPositionProperty, position);
     timer->setProperty(requestAllowedProperty, false);
@@ -309,9 +310,8 @@ QByteArray TesseloClient::cacheKeyAt(TextEditorWidget *editor) const
     const DocumentContextReader reader(editor->textDocument());
     const int line = cursor.blockNumber();
     const int column = cursor.positionInBlock();
-    return SuggestionCache::keyFor(reader.contextBefore(line, column),
-                                   reader.contextAfter(line, column),
-                                   configuration);
+    return SuggestionCache::keyFor(
+        reader.contextBefore(line, column), reader.contextAfter(line, column), configuration);
 }
 
 bool TesseloClient::showCachedSuggestion(TextEditorWidget *editor, const QByteArray &key)
@@ -327,8 +327,7 @@ bool TesseloClient::showCachedSuggestion(TextEditorWidget *editor, const QByteAr
     data.position = position;
     data.text = *text;
     Logger::instance().log(QStringLiteral("Suggestion from the cache, no request sent"), true);
-    editor->insertSuggestion(
-        std::make_unique<LLMSuggestion>(QList{data}, editor->document(), 0));
+    editor->insertSuggestion(std::make_unique<LLMSuggestion>(QList{data}, editor->document(), 0));
     return true;
 }
 
@@ -409,8 +408,7 @@ void TesseloClient::showCompletions(const GetCompletionRequest::Response &respon
 
     const QTextCursor cursor = editor->textCursor();
     if (editor->multiTextCursor().hasMultipleCursors() || cursor.hasSelection()
-        || cursor.position() != requestPosition
-        || !editor->textDocument()
+        || cursor.position() != requestPosition || !editor->textDocument()
         || documentVersion(editor->textDocument()->filePath()) != requestVersion) {
         return; // the user has moved on
     }

@@ -1,7 +1,7 @@
 #include "tesseloplugin.h"
 
-#include "completion/disabledfiles.h"
 #include "completion/completionstatus.h"
+#include "completion/disabledfiles.h"
 #include "completion/tesseloclient.h"
 #include "completionstatusbutton.h"
 #include "llmcore/tesselotr.h"

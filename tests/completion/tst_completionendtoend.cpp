@@ -1,6 +1,7 @@
 // Completion as a user meets it: a real main window with the plug-in, its client and in-process
 // server, a real editor, and the test model server as the Ollama URL.
 
+#include "completion/completionstatus.h"
 #include "completion/tesseloclient.h"
 #include "plugin/tesseloplugin.h"
 #include "settings/codecompletionsettings.h"
@@ -104,6 +105,7 @@ private slots:
         QTimer *timer = delayTimer();
         QVERIFY(timer && timer->isActive());
         QCOMPARE(timer->interval(), 350);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         QCOMPARE(m_server.requestCount(), 0);
 
         QVERIFY(m_server.waitForRequests(1));
@@ -367,6 +369,97 @@ private slots:
         QCOMPARE(editor->suggestionVisible(), !left.isEmpty());
         if (!left.isEmpty())
             QCOMPARE(editor->currentSuggestion()->remainingText(), left);
+    }
+
+    // The reply repeats what follows the cursor: taking it leaves that text once.
+    void acceptingASuggestionThatRepeatsWhatFollowsLeavesItOnce()
+    {
+        m_server.setRoute("/api/generate", ollamaReply({" > 0) {"}));
+        TextEditorWidget *editor = open("overlap.cpp", "if (x) {\n}\n", 0, 5);
+        QTest::keySequence(m_window.get(), requestKey);
+        QTRY_VERIFY(editor->suggestionVisible());
+        QCOMPARE(editor->currentSuggestion()->remainingText(), QString(" > 0"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(documentText(editor), QString("if (x > 0) {\n}\n"));
+    }
+
+    void aSuggestionThatOnlyRepeatsWhatFollowsIsDroppedWithItsReason()
+    {
+        LogCapture log;
+        m_server.setRoute("/api/generate", ollamaReply({") {"}));
+        TextEditorWidget *editor = open("repeat.cpp", "if (x) {\n}\n", 0, 5);
+        QTest::keySequence(m_window.get(), requestKey);
+        QTRY_VERIFY(log.containsStartingWith("Full response"));
+        QVERIFY(!editor->suggestionVisible());
+        QVERIFY2(log.all().contains("dropped: repeats the code after the cursor"),
+                 qPrintable(log.all()));
+        QCOMPARE(Tesselo::CompletionStatus::instance().lastNote(),
+                 QString("dropped: repeats the code after the cursor"));
+    }
+
+    // Backspace, then the same character again: the context is one seen before.
+    void backspaceThenRetypingShowsTheSuggestionAgainWithoutARequest()
+    {
+        TextEditorWidget *editor = open("again.cpp", "int main()\n{\n    int \n}\n", 2, 8);
+        QTest::keyClicks(editor, "ab");
+        QVERIFY(m_server.waitForRequests(1));
+        QTRY_VERIFY(editor->suggestionVisible());
+
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QVERIFY(!editor->suggestionVisible());
+        QTest::keyClicks(editor, "b");
+        QTRY_VERIFY(editor->suggestionVisible());
+        QCOMPARE(editor->currentSuggestion()->remainingText(), QString("Value = 42;"));
+        QCOMPARE(m_server.requestCount(), 1);
+
+        // Typing what the suggestion shows keeps it and asks nothing.
+        QTest::keyClicks(editor, "Val");
+        QVERIFY(editor->suggestionVisible());
+        QTest::qWait(500);
+        QVERIFY(editor->suggestionVisible());
+        QCOMPARE(editor->currentSuggestion()->remainingText(), QString("ue = 42;"));
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // The cursor stays, the text changes: the reply belongs to a text that is gone.
+    void aReplyForAnEditedRevisionShowsNothing()
+    {
+        LogCapture log;
+        m_server.setRoute("/api/generate", ollamaReply({"Value = 42;"}).step());
+        TextEditorWidget *editor = open("edited.cpp", "int value = \nint other;\n", 0, 12);
+        QTest::keySequence(m_window.get(), requestKey);
+        QVERIFY(m_server.waitForRequests(1));
+        const int cursor = editor->textCursor().position();
+        QTextCursor below(editor->document()->findBlockByNumber(1));
+        below.insertText("x");
+        QCOMPARE(editor->textCursor().position(), cursor);
+        QVERIFY(m_server.sendPieces(1));
+        QTRY_VERIFY(log.containsStartingWith("Full response"));
+        QCoreApplication::processEvents();
+        QVERIFY(!editor->suggestionVisible());
+    }
+
+    void filesMatchingTheDisabledPatternsAskForNothing()
+    {
+        auto &settings = Tesselo::Settings::codeCompletionSettings();
+        settings.ccDisabledFilePatterns.setValue("*.md; *.txt");
+        const auto restore
+            = qScopeGuard([&settings] { settings.ccDisabledFilePatterns.setValue({}); });
+        TextEditorWidget *editor = open("notes.md", "Some \n", 0, 5);
+        QTest::keyClicks(editor, "ab");
+        QTest::qWait(450);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("notes.md: the file matches \"\\*.md\" of "
+                                                "\"Disabled for files matching\""));
+        QTest::keySequence(m_window.get(), requestKey);
+        m_client->requestCompletions(editor);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requestCount(), 0);
+
+        TextEditorWidget *code = open("code.cpp", "int value = \n", 0, 12);
+        QTest::keySequence(m_window.get(), requestKey);
+        QVERIFY(m_server.waitForRequests(1));
+        QTRY_VERIFY(code->suggestionVisible());
     }
 
 private:
