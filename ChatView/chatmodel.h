@@ -5,7 +5,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace Tesselo::Chat {
 
@@ -14,7 +13,6 @@ namespace Tesselo::Chat {
 class MessagePart
 {
     Q_GADGET
-    QML_VALUE_TYPE(messagePart)
     Q_PROPERTY(PartType type MEMBER type CONSTANT)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(QString language MEMBER language CONSTANT)
@@ -30,14 +28,6 @@ public:
     bool operator==(const MessagePart &other) const = default;
 };
 
-// QML reaches the part types as MessagePart.Code and MessagePart.Text through this scope (a
-// value type's own name must start in lower case).
-namespace MessagePartType {
-Q_NAMESPACE
-QML_NAMED_ELEMENT(MessagePart)
-QML_FOREIGN_NAMESPACE(Tesselo::Chat::MessagePart)
-} // namespace MessagePartType
-
 // The parts of one message as a list model, for the repeater of a message bubble. Given the parts
 // again (a reply being streamed, a little longer at every chunk), it reports only what differs:
 // a row whose part changed, rows added at the end or removed from it. So the view keeps the
@@ -46,7 +36,6 @@ QML_FOREIGN_NAMESPACE(Tesselo::Chat::MessagePart)
 class MessagePartsModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(
         QList<Tesselo::Chat::MessagePart> parts READ parts WRITE setParts NOTIFY partsChanged FINAL)
 
@@ -75,7 +64,6 @@ private:
 class ChatModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(int totalTokens READ totalTokens NOTIFY totalTokensChanged FINAL)
     Q_PROPERTY(int tokensThreshold READ tokensThreshold NOTIFY tokensThresholdChanged FINAL)
 

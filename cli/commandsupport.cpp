@@ -35,6 +35,26 @@ TextEditor::TextDocument *openTextFile(const QString &path, QString *error)
     return document;
 }
 
+std::unique_ptr<TextEditor::TextDocument> readTextFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("%1: no such file").arg(path);
+        return nullptr;
+    }
+    if (!info.isFile()) {
+        *error = QStringLiteral("%1: not a file").arg(path);
+        return nullptr;
+    }
+    auto document = std::make_unique<TextEditor::TextDocument>();
+    QString reason;
+    if (!document->open(&reason, Utils::FilePath::fromString(info.absoluteFilePath()))) {
+        *error = QStringLiteral("Could not open \"%1\": %2").arg(info.absoluteFilePath(), reason);
+        return nullptr;
+    }
+    return document;
+}
+
 QString serverOf(const QString &url)
 {
     const QUrl parsed(url);

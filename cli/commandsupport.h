@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace TextEditor {
 class TextDocument;
 }
@@ -12,6 +14,10 @@ namespace Tesselo::Cli {
 // document (and as the current one). Null when it cannot be opened; `error` then says why, in
 // one line naming the file.
 TextEditor::TextDocument *openTextFile(const QString &path, QString *error);
+
+// Reads `path` into a text document of its own, without an editor: for a command that only
+// reads the text. Null when it cannot be read; `error` then says why, in one line naming the file.
+std::unique_ptr<TextEditor::TextDocument> readTextFile(const QString &path, QString *error);
 
 // "host:port" of a URL, for the progress line.
 QString serverOf(const QString &url);

@@ -108,7 +108,8 @@ int CompleteCommand::run(const Invocation &invocation)
         Terminal::error(error);
         return ExitCode::usage;
     }
-    TextEditor::TextDocument *document = openTextFile(place.file, &error);
+    // The server reads the text around the cursor; no editor is needed for that.
+    const std::unique_ptr<TextEditor::TextDocument> document = readTextFile(place.file, &error);
     if (!document) {
         Terminal::error(error);
         return ExitCode::failure;
@@ -134,6 +135,9 @@ int CompleteCommand::run(const Invocation &invocation)
         general.ccProvider.expandedValue());
 
     LLMClientInterface server;
+    server.setDocumentLookup([&document](const Utils::FilePath &filePath) {
+        return filePath == document->filePath() ? document.get() : nullptr;
+    });
     auto handler = server.findChild<LLMCore::RequestHandler *>();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.ccUrl.expandedValue()),
                     invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
