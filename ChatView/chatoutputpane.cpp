@@ -8,7 +8,6 @@ namespace Tesselo::Chat {
 
 ChatOutputPane::ChatOutputPane(QObject *parent)
     : Core::IOutputPane(parent)
-    , m_chatWidget(new ChatWidget)
 {
     setId("TesseloChat");
     setDisplayName(Tr::tr("Tesselo Chat"));
@@ -20,9 +19,15 @@ ChatOutputPane::~ChatOutputPane()
     delete m_chatWidget;
 }
 
+// The chat's Qt Quick scene is made when the area first shows the pane, not when the plug-in
+// starts: most sessions never open a chat.
 QWidget *ChatOutputPane::outputWidget(QWidget *parent)
 {
     Q_UNUSED(parent)
+    if (!m_chatWidget && !m_widgetMade) {
+        m_widgetMade = true;
+        m_chatWidget = new ChatWidget;
+    }
     return m_chatWidget;
 }
 

@@ -9,7 +9,8 @@
 namespace Tesselo::Chat {
 
 // The chat as a pane of the host's bottom output area, "Tesselo Chat", with a conversation of
-// its own. The pane owns its chat widget for as long as it lives.
+// its own. The pane makes its chat widget when the area first asks for it and owns it for as
+// long as it lives.
 class ChatOutputPane : public Core::IOutputPane
 {
     Q_OBJECT
@@ -31,11 +32,14 @@ public:
     void goToNext() override;
     void goToPrev() override;
 
+    // Null until the area asked for the pane's widget.
     ChatWidget *chatWidget() const { return m_chatWidget; }
 
 private:
     // Guarded: the output area may delete the widget it was given when it goes first.
     QPointer<ChatWidget> m_chatWidget;
+    // Made once: a widget the area deleted is not made again.
+    bool m_widgetMade = false;
 };
 
 } // namespace Tesselo::Chat

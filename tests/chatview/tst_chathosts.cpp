@@ -12,6 +12,7 @@
 #include <coreplugin/host/navigationwidget.h>
 #include <coreplugin/host/outputpanearea.h>
 
+#include <QQuickWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,6 +108,26 @@ private slots:
         }
         QCOMPARE(panesNamed("TesseloChat"), 1);
         QCOMPARE(sideBarChatsNamed("TesseloChat"), 1);
+    }
+
+    // Start-up makes no Qt Quick scene: the chat's view comes when a chat is first shown.
+    void theChatViewIsMadeWhenTheChatIsFirstShown()
+    {
+        Internal::TesseloPlugin plugin;
+        plugin.initialize();
+        QCoreApplication::processEvents();
+        const auto quickWidgets = [] {
+            int count = 0;
+            for (QWidget *widget : QApplication::allWidgets())
+                count += qobject_cast<QQuickWidget *>(widget) != nullptr;
+            return count;
+        };
+        QCOMPARE(quickWidgets(), 0);
+        QVERIFY(!m_pane->chatWidget());
+
+        m_window->outputPaneArea()->showPane("TesseloChat");
+        QVERIFY(m_pane->chatWidget());
+        QCOMPARE(quickWidgets(), 1);
     }
 
     void thePaneIsListedAsTesseloChat()
