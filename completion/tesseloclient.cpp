@@ -43,6 +43,9 @@ TesseloClient::TesseloClient()
     : Client(new LLMClientInterface, Utils::Id())
 {
     setName(QStringLiteral("Tesselo"));
+    // The server reads the editor's text when a request comes and keeps nothing of the edits:
+    // they go at a long rest or with the next request, not after every key.
+    setDocumentChangeUpdateThreshold(1000);
     LanguageClient::LanguageFilter filter;
     filter.mimeTypes = QStringList{QStringLiteral("*")};
     setSupportedLanguage(filter);

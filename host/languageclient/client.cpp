@@ -36,6 +36,8 @@ Client::Client(BaseClientInterface *clientInterface, const Utils::Id &id)
         m_waitingMessages.clear();
         emit finished();
     });
+    // Owned as a child too, so that what runs for the client can be told by its owner.
+    m_documentUpdateTimer.setParent(this);
     m_documentUpdateTimer.setSingleShot(true);
     m_documentUpdateTimer.setInterval(50);
     connect(&m_documentUpdateTimer, &QTimer::timeout, this, &Client::sendPendingDocumentChanges);
@@ -296,28 +298,30 @@ void Client::sendOpenNotification(TextEditor::TextDocument *document)
     open.announced = true;
     open.changePending = false;
     open.pendingChanges.clear();
-    open.serverText.reset();
-    if (documentSyncKind() == 2) {
-        open.serverText = std::make_shared<QTextDocument>();
-        open.serverText->setUndoRedoEnabled(false);
-        open.serverText->setPlainText(text);
-    }
+    open.wholeTextPending = false;
+    open.incremental = documentSyncKind() == 2;
+    open.blockCount = document->document()->blockCount();
+    open.characterCount = document->document()->characterCount();
     sendNow(DidOpenTextDocumentNotification(DidOpenTextDocumentParams(item)));
-}
-
-static Position positionIn(const QTextDocument &document, int offset)
-{
-    const QTextBlock block = document.findBlock(offset);
-    return Position(block.blockNumber(), offset - block.position());
 }
 
 // The text [from, to) of the document, with line breaks as "\n".
 static QString textBetween(QTextDocument *document, int from, int to)
 {
-    QTextCursor cursor(document);
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    // A few characters typed are read one by one; a cursor costs more than that.
+    if (to - from > 64) {
+        QTextCursor cursor(document);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+    QString text;
+    text.reserve(to - from);
+    for (int position = from; position < to; ++position) {
+        const QChar character = document->characterAt(position);
+        text.append(character == QChar::ParagraphSeparator ? QChar(u'\n') : character);
+    }
+    return text;
 }
 
 void Client::documentContentsChanged(TextEditor::TextDocument *document,
@@ -333,26 +337,55 @@ void Client::documentContentsChanged(TextEditor::TextDocument *document,
         return; // didOpen will carry the text
     if (documentSyncKind() == 0)
         return;
-    if (QTextDocument *serverText = open->serverText.get()) {
-        // Qt may count the end of the last line among the changed characters; the server's
-        // texts have no such character.
-        const int serverEnd = serverText->characterCount() - 1;
-        const int start = qBound(0, position, serverEnd);
-        const int end = qBound(start, position + charsRemoved, serverEnd);
-        const int addedEnd
-            = qBound(start, position + charsAdded, document->document()->characterCount() - 1);
-        DidChangeTextDocumentParams::TextDocumentContentChangeEvent change(
-            textBetween(document->document(), start, addedEnd));
-        change.setRange(Range(positionIn(*serverText, start), positionIn(*serverText, end)));
-        change.setRangeLength(end - start);
-        QTextCursor edit(serverText);
-        edit.setPosition(start);
-        edit.setPosition(end, QTextCursor::KeepAnchor);
-        edit.insertText(change.text());
-        open->pendingChanges.append(change);
-    }
     open->changePending = true;
     m_documentUpdateTimer.start();
+    if (!open->incremental)
+        return;
+
+    // The range is told in the text before the edit, which is gone. Its start is where it was:
+    // the text before the edit did not change. Its end follows from the line and character
+    // counts: an edit that removed no line break ends on its start line, one that removed only
+    // line breaks at the start of a line; only the end of one that removed several lines'
+    // worth of text is unknown, and then the whole text goes (a cut or a paste, not typing).
+    QTextDocument *text = document->document();
+    const int oldBlockCount = std::exchange(open->blockCount, text->blockCount());
+    const int oldCharacterCount = std::exchange(open->characterCount, text->characterCount());
+    if (open->wholeTextPending)
+        return;
+    // Qt may count the end of the last line among the changed characters; the texts of the
+    // protocol have no such character.
+    const int start = qBound(0, position, oldCharacterCount - 1);
+    const int removed = qBound(0, position + charsRemoved, oldCharacterCount - 1) - start;
+    const int addedEnd = qBound(start, position + charsAdded, text->characterCount() - 1);
+    PendingChange change;
+    change.text = textBetween(text, start, addedEnd);
+    change.length = removed;
+    const QTextBlock startBlock = text->findBlock(start);
+    change.startLine = startBlock.blockNumber();
+    change.startCharacter = start - startBlock.position();
+    const int removedBreaks = oldBlockCount - text->blockCount() + int(change.text.count(u'\n'));
+    if (removedBreaks == 0) {
+        change.endLine = change.startLine;
+        change.endCharacter = change.startCharacter + removed;
+    } else if (removedBreaks == removed) {
+        change.endLine = change.startLine + removedBreaks;
+        change.endCharacter = 0;
+    } else {
+        open->wholeTextPending = true;
+        open->pendingChanges.clear();
+        return;
+    }
+
+    // Typing goes on where the last insertion ended: one change for the word.
+    if (!open->pendingChanges.isEmpty() && removed == 0 && !change.text.contains(u'\n')) {
+        PendingChange &last = open->pendingChanges.last();
+        if (last.startLine == change.startLine && !last.text.contains(u'\n')
+            && last.startCharacter + last.text.size() == change.startCharacter) {
+            last.text += change.text;
+            return;
+        }
+    }
+    open->pendingChanges.append(change);
 }
 
 int Client::documentSyncKind() const
@@ -374,10 +407,19 @@ void Client::sendPendingDocumentChanges()
         it->changePending = false;
         VersionedTextDocumentIdentifier identifier(hostPathToServerUri(it->filePath));
         identifier.setVersion(it->version);
-        if (it->serverText) {
+        if (it->incremental && !it->wholeTextPending) {
+            QList<DidChangeTextDocumentParams::TextDocumentContentChangeEvent> changes;
+            for (const PendingChange &pending : std::exchange(it->pendingChanges, {})) {
+                DidChangeTextDocumentParams::TextDocumentContentChangeEvent change(pending.text);
+                change.setRange(Range(Position(pending.startLine, pending.startCharacter),
+                                      Position(pending.endLine, pending.endCharacter)));
+                change.setRangeLength(pending.length);
+                changes.append(change);
+            }
             sendNow(DidChangeTextDocumentNotification(
-                DidChangeTextDocumentParams(identifier, std::exchange(it->pendingChanges, {}))));
+                DidChangeTextDocumentParams(identifier, changes)));
         } else {
+            it->wholeTextPending = false;
             sendNow(DidChangeTextDocumentNotification(
                 DidChangeTextDocumentParams(identifier, it.key()->plainText())));
         }

@@ -16,12 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <memory>
 #include <optional>
-
-QT_BEGIN_NAMESPACE
-class QTextDocument;
-QT_END_NAMESPACE
 
 namespace ProjectExplorer {
 class Project;
@@ -155,17 +150,31 @@ private:
     void forgetDocument(TextEditor::TextDocument *document,
                         const std::optional<Utils::FilePath> &overwriteFilePath = {});
 
+    // One edit as the server is told it: the range [start, end) of its text, as lines and
+    // characters, replaced by text.
+    struct PendingChange
+    {
+        int startLine = 0;
+        int startCharacter = 0;
+        int endLine = 0;
+        int endCharacter = 0;
+        int length = 0;
+        QString text;
+    };
+
     struct OpenDocument
     {
         Utils::FilePath filePath;
         int version = 0;
         bool announced = false;
         bool changePending = false;
-        // Incremental sync: the text as the server knows it, for the ranges of the edits
-        // (their ends lie in the text before the edit), and the edits not yet sent.
-        std::shared_ptr<QTextDocument> serverText;
-        QList<LanguageServerProtocol::DidChangeTextDocumentParams::TextDocumentContentChangeEvent>
-            pendingChanges;
+        // Incremental sync: the edits not yet sent, and what the ends of the next one's range
+        // are found from (the text's line and character counts before it).
+        bool incremental = false;
+        QList<PendingChange> pendingChanges;
+        bool wholeTextPending = false;
+        int blockCount = 0;
+        int characterCount = 0;
     };
 
     BaseClientInterface *m_interface;

@@ -300,12 +300,14 @@ private slots:
     }
 
     // A server that asks for incremental sync gets each edit as a range of the text it knows
-    // and the new text of that range: applying them in order gives the document's text.
+    // and the new text of that range: applying them in order gives the document's text. Typing
+    // (seed 0: letters, line breaks, Backspace and Delete) never sends the whole text; an edit
+    // that removes several lines of text may.
     void incrementalChangesRebuildTheDocumentOnTheServer_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("seed");
-        QTest::newRow("typing into one line") << "int a;\n" << 0;
+        QTest::newRow("typing") << "int a;\nint b;\n" << 0;
         for (int seed = 1; seed <= 20; ++seed)
             QTest::addRow("random edits, seed %d", seed) << "alpha\nbeta gamma\n\ndelta\n" << seed;
     }
@@ -326,7 +328,11 @@ private slots:
                     = notification.value("params").toObject().value("contentChanges").toArray();
                 for (const QJsonValue &value : changes) {
                     const QJsonObject change = value.toObject();
-                    QVERIFY(change.contains("range"));
+                    if (!change.contains("range")) {
+                        QVERIFY2(seed != 0, "typing sent the whole text");
+                        serverText.setPlainText(change.value("text").toString());
+                        continue;
+                    }
                     const QJsonObject range = change.value("range").toObject();
                     const auto offset = [&](const QJsonObject &position) {
                         return serverText.findBlockByNumber(position.value("line").toInt())
@@ -344,17 +350,37 @@ private slots:
             m_server->received.clear();
         };
 
-        QRandomGenerator random{quint32(seed)};
+        QRandomGenerator random{quint32(seed ? seed : 99)};
         const QStringList pieces{"x", "\n", "ab\ncd", "", "\n\n"};
+        QTextCursor typing(document->document());
         for (int round = 0; round < 30; ++round) {
             for (int edit = 0; edit < 3; ++edit) {
+                if (seed == 0) {
+                    // A key at a time at a cursor that moves about.
+                    if (random.bounded(4) == 0)
+                        typing.setPosition(random.bounded(document->document()->characterCount()));
+                    switch (random.bounded(5)) {
+                    case 0:
+                        typing.insertText("\n");
+                        break;
+                    case 1:
+                        typing.deletePreviousChar();
+                        break;
+                    case 2:
+                        typing.deleteChar();
+                        break;
+                    default:
+                        typing.insertText("y");
+                        break;
+                    }
+                    continue;
+                }
                 QTextCursor cursor(document->document());
                 const int size = document->document()->characterCount() - 1;
-                const int at = seed ? random.bounded(size + 1) : size;
+                const int at = random.bounded(size + 1);
                 cursor.setPosition(at);
-                cursor.setPosition(qMin(size, at + (seed ? random.bounded(4) : 0)),
-                                   QTextCursor::KeepAnchor);
-                cursor.insertText(seed ? pieces.at(random.bounded(int(pieces.size()))) : "y");
+                cursor.setPosition(qMin(size, at + random.bounded(4)), QTextCursor::KeepAnchor);
+                cursor.insertText(pieces.at(random.bounded(int(pieces.size()))));
             }
             m_client->sendMessage(TestRequest("custom/method", QJsonObject()));
             applyReceived();
