@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -45,10 +46,21 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// Runs the event loop for the time given, as the application's own loop does: QTest::qWait
+// sleeps between its passes, which delays timers by up to 10 ms.
+void rest(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 constexpr int keyGapMs = 70;
 constexpr int restMs = 450;
@@ -152,10 +164,10 @@ Session type(TextEditor::TextEditorWidget *widget, int words, MeasuringApplicati
     for (int word = 0; word < words; ++word) {
         for (int letter = 0; letter < 4; ++letter) {
             click(Qt::Key(Qt::Key_A + (word * 4 + letter) % 26));
-            QTest::qWait(letter == 3 ? restMs : keyGapMs);
+            rest(letter == 3 ? restMs : keyGapMs);
         }
         click(Qt::Key_Space);
-        QTest::qWait(keyGapMs);
+        rest(keyGapMs);
     }
     session.cpuSeconds = processCpuSeconds() - start;
     session.editorKeyMicroseconds = median(editorKeys);
@@ -169,6 +181,24 @@ Session type(TextEditor::TextEditorWidget *widget, int words, MeasuringApplicati
                      (app.pluginNanoseconds - eventsAtStart) / 1000);
     return session;
 }
+
+class TimerProbe : public QObject
+{
+public:
+    explicit TimerProbe(std::function<void()> fired)
+        : m_fired(std::move(fired))
+    {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            m_fired();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_fired;
+};
 
 QTimer *delayTimerOf(QObject *client)
 {
@@ -204,7 +234,7 @@ int main(int argc, char *argv[])
                 {"--port", QString::number(port), "--delay", "0", "--quiet"});
     if (!model.waitForStarted())
         return 1;
-    QTest::qWait(300);
+    rest(300);
 
     QTemporaryDir home;
     Core::ICore::setSettingsPath(home.path());
@@ -251,22 +281,24 @@ int main(int argc, char *argv[])
         clock.start();
         qint64 armedAt = 0;
         std::vector<double> errors;
-        QMetaObject::Connection timing;
+        // Read as the timer's event arrives, before the request it starts is made.
+        TimerProbe probe(
+            [&] { errors.push_back((clock.nsecsElapsed() - armedAt) / 1e6 - delayMs); });
+        bool watching = false;
         for (int request = 0; request < timerRequests; ++request) {
             QTest::keyClick(widget, Qt::Key_A);
-            QTest::qWait(keyGapMs);
+            rest(keyGapMs);
             QTest::keyClick(widget, Qt::Key_B);
             armedAt = clock.nsecsElapsed();
-            if (!timing) {
+            if (!watching) {
                 if (QTimer *timer = delayTimerOf(client.get())) {
-                    timing = QObject::connect(timer, &QTimer::timeout, [&] {
-                        errors.push_back((clock.nsecsElapsed() - armedAt) / 1e6 - delayMs);
-                    });
+                    timer->installEventFilter(&probe);
+                    watching = true;
                 }
             }
-            QTest::qWait(restMs);
+            rest(restMs);
             QTest::keyClick(widget, Qt::Key_Space);
-            QTest::qWait(keyGapMs);
+            rest(keyGapMs);
         }
         std::vector<double> sizes;
         for (double error : errors)

@@ -19,6 +19,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 using namespace Tesselo::Cli;
 
 namespace {
@@ -58,24 +60,32 @@ int runCommand(const Invocation &invocation)
 
 int main(int argc, char *argv[])
 {
-    // The editors' documents and the settings need an application object with widgets, not a
-    // display: the tool runs on servers and in pipes.
+    // The editors' documents and the settings need an application object with widgets (but for
+    // completion), not a display: the tool runs on servers and in pipes.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tesselo-cli"));
-    QApplication::setOrganizationName(QStringLiteral("Tesselo"));
-    QApplication::setApplicationVersion(QStringLiteral(TESSELO_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const Invocation invocation = Invocation::parse(arguments);
+    // Completion reads the file into a document of its own and shows nothing: it starts no
+    // graphical application, which would load a platform and its fonts first.
+    const bool widgets = invocation.command != QLatin1String("complete");
+    const std::unique_ptr<QCoreApplication> app
+        = widgets ? std::make_unique<QApplication>(argc, argv)
+                  : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tesselo-cli"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tesselo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSELO_VERSION));
 
-    const Invocation invocation = Invocation::parse(QApplication::arguments());
     if (!invocation.error.isEmpty()) {
         Terminal::error(invocation.error);
         return ExitCode::usage;
     }
     if (invocation.version) {
         Terminal::out(QStringLiteral("tesselo-cli %1 (platform %2)\n")
-                          .arg(QApplication::applicationVersion(),
+                          .arg(QCoreApplication::applicationVersion(),
                                ExtensionSystem::PluginManager::hostVersion()));
         return ExitCode::success;
     }
@@ -97,6 +107,7 @@ int main(int argc, char *argv[])
 
     const int exitCode = runCommand(invocation);
     // Editors hold widgets, which must go before the application object.
-    Core::EditorManager::closeAllDocuments(false);
+    if (widgets)
+        Core::EditorManager::closeAllDocuments(false);
     return exitCode;
 }

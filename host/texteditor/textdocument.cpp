@@ -3,6 +3,7 @@
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QPlainTextDocumentLayout>
@@ -15,11 +16,33 @@ namespace TextEditor {
 // Files are read whole into the editor; a larger one is refused rather than freezing the host.
 static constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
+namespace {
+
+// The layout of a document no editor shows: it measures nothing. A document tells of its
+// changes only while it has a layout.
+class UnshownLayout final : public QAbstractTextDocumentLayout
+{
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+} // namespace
+
 TextDocument::TextDocument(QObject *parent)
     : Core::IDocument(parent)
     , m_document(new QTextDocument(this))
 {
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    m_document->setDocumentLayout(new UnshownLayout(m_document));
     setMimeType(QStringLiteral("text/plain"));
     connect(m_document,
             &QTextDocument::contentsChange,
@@ -30,6 +53,12 @@ TextDocument::TextDocument(QObject *parent)
 }
 
 TextDocument::~TextDocument() = default;
+
+void TextDocument::ensureEditorLayout()
+{
+    if (!qobject_cast<QPlainTextDocumentLayout *>(m_document->documentLayout()))
+        m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+}
 
 TextDocument *TextDocument::textDocumentForFilePath(const Utils::FilePath &filePath)
 {

@@ -39,6 +39,12 @@ signals:
     void contentsChangedWithPosition(int position, int charsRemoved, int charsAdded);
 
 private:
+    friend class TextEditorWidget;
+    // Gives the text the plain-text layout an editor shows it with. Made when an editor first
+    // shows the document: laying text out loads fonts and measures every line, which a document
+    // that is only read (a command-line tool's) never needs.
+    void ensureEditorLayout();
+
     QTextDocument *m_document;
     bool m_windowsLineEnds = false;
     bool m_fileReadOnly = false;

@@ -68,6 +68,7 @@ void TextEditorWidget::setTextDocument(const QSharedPointer<TextDocument> &docum
     if (m_document)
         disconnect(m_document->document(), nullptr, this, nullptr);
     m_document = document;
+    document->ensureEditorLayout();
     setDocument(document->document());
     connect(document->document(),
             &QTextDocument::contentsChange,

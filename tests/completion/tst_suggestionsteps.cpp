@@ -1,6 +1,7 @@
 #include "completion/disabledfiles.h"
 #include "completion/suggestioncache.h"
 #include "completion/suggestionsteps.h"
+#include "support/recordedsuggestions.h"
 
 #include <QtTest>
 
@@ -14,69 +15,27 @@ class tst_SuggestionSteps : public QObject
 
 private slots:
     // Recorded replies with the code after the cursor they came for; the same table feeds the
-    // filters' benchmark.
+    // steps' benchmark.
     void eachReplyBecomesItsExpectedSuggestion_data()
     {
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<bool>("singleLine");
-        QTest::addColumn<bool>("instruct");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("droppedBy");
-
-        const QString none;
-        QTest::newRow("the end repeats the rest of the line")
-            << "y > 0) {"
-            << ") {\n    run();\n}" << false << false << "y > 0" << none;
-        QTest::newRow("a closing bracket and semicolon repeated")
-            << "\"hello\");"
-            << ");\n"
-            << false << false << "\"hello\"" << none;
-        QTest::newRow("nothing of what follows") << "value = 42;"
-                                                 << "\n}\n"
-                                                 << false << false << "value = 42;" << none;
-        QTest::newRow("only the rest of the line")
-            << ") {"
-            << ") {\n}" << false << false << none << "repeats what follows";
-        QTest::newRow("only the following lines, laid out otherwise")
-            << "\n  run();\n}"
-            << "\n    run();\n}\n"
-            << false << false << none << "repeats what follows";
-        QTest::newRow("blank") << "  \n\t"
-                               << "\n"
-                               << false << false << none << "blank";
-        QTest::newRow("a first line that rewrites the rest of the cursor line and goes on")
-            << " > 0) {\n        run();\n    }"
-            << ") {\n    other();\n}" << false << false << " > 0" << none;
-        QTest::newRow("its last lines are the lines that follow")
-            << "\n    run();\n}"
-            << "\n}\nint next;" << false << false << "\n    run();" << none;
-        QTest::newRow("single-line mode keeps the first line")
-            << "first();\nsecond();"
-            << "\n"
-            << true << false << "first();" << none;
-        QTest::newRow("stop words go") << "value<|endoftext|>"
-                                       << "\n"
-                                       << false << false << "value" << none;
-        QTest::newRow("an instruct reply becomes code") << "```cpp\nint x;\n```"
-                                                        << "\n"
-                                                        << false << true << "int x;" << none;
+        QTest::addColumn<int>("row");
+        for (int row = 0; row < int(std::size(TestSupport::recordedSuggestions)); ++row)
+            QTest::newRow(TestSupport::recordedSuggestions[row].name) << row;
     }
 
     void eachReplyBecomesItsExpectedSuggestion()
     {
-        QFETCH(QString, reply);
-        QFETCH(QString, after);
-        QFETCH(bool, singleLine);
-        QFETCH(bool, instruct);
-        QFETCH(QString, shown);
-        QFETCH(QString, droppedBy);
-
-        const SuggestionContext context{after, {"<|endoftext|>"}, singleLine, instruct};
-        const SuggestionSteps::Outcome outcome = SuggestionSteps::run(reply, context);
-        QCOMPARE(outcome.droppedBy, droppedBy);
-        QCOMPARE(outcome.text, shown);
-        if (!droppedBy.isEmpty())
+        QFETCH(int, row);
+        const TestSupport::RecordedSuggestion &recorded = TestSupport::recordedSuggestions[row];
+        const SuggestionContext context{QString::fromUtf8(recorded.after),
+                                        {QString::fromUtf8(TestSupport::recordedStopWord)},
+                                        recorded.singleLine,
+                                        recorded.instruct};
+        const SuggestionSteps::Outcome outcome
+            = SuggestionSteps::run(QString::fromUtf8(recorded.reply), context);
+        QCOMPARE(outcome.droppedBy, QString::fromUtf8(recorded.droppedBy));
+        QCOMPARE(outcome.text, QString::fromUtf8(recorded.shown));
+        if (outcome.dropped())
             QVERIFY(!outcome.dropReason.isEmpty());
     }
 
