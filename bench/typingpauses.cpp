@@ -303,12 +303,18 @@ int main(int argc, char *argv[])
         std::vector<double> sizes;
         for (double error : errors)
             sizes.push_back(std::abs(error));
-        std::printf("delay timer (%d ms), %zu requests: error median %.3f ms, max %.3f ms "
-                    "(signed median %+.3f ms)\n",
+        std::sort(sizes.begin(), sizes.end());
+        const auto percentile = [&sizes](double share) {
+            return sizes.at(std::min(sizes.size() - 1, size_t(share * double(sizes.size()))));
+        };
+        std::printf("delay timer (%d ms), %zu requests: error median %.3f ms, 95th percentile "
+                    "%.3f ms, 99th %.3f ms, max %.3f ms (signed median %+.3f ms)\n",
                     delayMs,
                     errors.size(),
                     median(sizes),
-                    *std::max_element(sizes.begin(), sizes.end()),
+                    percentile(0.95),
+                    percentile(0.99),
+                    sizes.back(),
                     median(errors));
         app.client = nullptr;
         client.reset();

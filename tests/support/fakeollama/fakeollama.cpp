@@ -2,11 +2,11 @@
 // server does, for trying Tesselo by hand without a model (tesselo-cli doctor, the host's
 // completion and chat). Not run by the tests.
 //
-//   tesselo-fake-ollama [--port N] [--delay MS] [--quiet]
+//   tesselo-fake-ollama [--port N] [--delay MS] [--quiet] [--completion TEXT]
 //
 // It lists the plug-in's default model and a base model beside it, streams a short completion
-// from /api/generate and a short chat reply from /api/chat ("stream": false gets one document),
-// and answers a model it does not have with Ollama's 404.
+// (--completion, "a + b" by default) from /api/generate and a short chat reply from /api/chat
+// ("stream": false gets one document), and answers a model it does not have with Ollama's 404.
 
 #include "support/testmodelserver.h"
 
@@ -68,7 +68,7 @@ QJsonObject doneFields(QJsonObject object, int pieces)
     return object;
 }
 
-ScriptedReply generation(const RecordedRequest &request, int delayMs)
+ScriptedReply generation(const RecordedRequest &request, int delayMs, const QString &completion)
 {
     const QJsonObject body = request.json();
     const QString model = body.value(QLatin1String("model")).toString();
@@ -80,15 +80,14 @@ ScriptedReply generation(const RecordedRequest &request, int delayMs)
                  QStringLiteral("model \"%1\" not found, try pulling it first").arg(model)}}));
     }
     const bool chat = request.pathOnly() == "/api/chat";
-    const QStringList words
-        = chat ? QStringList{QStringLiteral("Hello!"),
-                             QStringLiteral(" This"),
-                             QStringLiteral(" is"),
-                             QStringLiteral(" a"),
-                             QStringLiteral(" stand-in"),
-                             QStringLiteral(" model"),
-                             QStringLiteral(" server.")}
-               : QStringList{QStringLiteral("a"), QStringLiteral(" +"), QStringLiteral(" b")};
+    const QStringList words = chat ? QStringList{QStringLiteral("Hello!"),
+                                                 QStringLiteral(" This"),
+                                                 QStringLiteral(" is"),
+                                                 QStringLiteral(" a"),
+                                                 QStringLiteral(" stand-in"),
+                                                 QStringLiteral(" model"),
+                                                 QStringLiteral(" server.")}
+                                   : QStringList{completion};
 
     const auto piece = [&](const QString &text) {
         QJsonObject object{{QLatin1String("model"), model}, {QLatin1String("created_at"), now()}};
@@ -140,7 +139,12 @@ int main(int argc, char *argv[])
                                          QStringLiteral("30"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Do not print the requests."));
-    parser.addOptions({portOption, delayOption, quietOption});
+    const QCommandLineOption completionOption(
+        QStringLiteral("completion"),
+        QStringLiteral("Complete code with <text> (default \"a + b\")."),
+        QStringLiteral("text"),
+        QStringLiteral("a + b"));
+    parser.addOptions({portOption, delayOption, quietOption, completionOption});
     parser.process(app);
 
     bool portOk = false;
@@ -162,13 +166,15 @@ int main(int argc, char *argv[])
     }
     server.setRoute("/api/tags", ScriptedReply::json(200, modelList()));
     server.setRoute("/", ScriptedReply::text(200, "Ollama is running"));
-    server.setResponder([delayMs](const RecordedRequest &request) -> std::optional<ScriptedReply> {
-        if (request.method == "POST"
-            && (request.pathOnly() == "/api/generate" || request.pathOnly() == "/api/chat")) {
-            return generation(request, delayMs);
-        }
-        return std::nullopt;
-    });
+    const QString completion = parser.value(completionOption);
+    server.setResponder(
+        [delayMs, completion](const RecordedRequest &request) -> std::optional<ScriptedReply> {
+            if (request.method == "POST"
+                && (request.pathOnly() == "/api/generate" || request.pathOnly() == "/api/chat")) {
+                return generation(request, delayMs, completion);
+            }
+            return std::nullopt;
+        });
 
     QTextStream out(stdout);
     out << "tesselo-fake-ollama: listening on " << server.baseUrl()
