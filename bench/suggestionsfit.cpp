@@ -6,6 +6,8 @@
 // as the model: at every rest, whether a suggestion was shown and whether the model was asked
 // for it; the cache's hit rate is the share of suggestions shown without a request.
 
+#include "editorfixture.h"
+
 #include "completion/suggestionsteps.h"
 #include "completion/tesseloclient.h"
 #include "providers/providers.h"
@@ -37,15 +39,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the event loop for the time given, as the application's own loop does: QTest::qWait
-// sleeps between its passes, which delays timers by up to 10 ms.
-void rest(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double median(std::vector<double> values)
 {
@@ -124,7 +117,7 @@ int main(int argc, char *argv[])
     if (!editor || !QTest::qWaitForWindowExposed(area))
         return 1;
     Tesselo::TesseloClient client;
-    rest(100);
+    Bench::rest(100);
 
     const auto goTo = [editor](int line) {
         QTextCursor cursor(editor->document()->findBlockByNumber(line));
@@ -134,12 +127,12 @@ int main(int argc, char *argv[])
     const auto keys = [editor](const QString &typed) {
         for (QChar character : typed) {
             QTest::keyClick(editor, character.toLatin1());
-            rest(60);
+            Bench::rest(60);
         }
     };
     const auto key = [editor](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(editor, key, modifiers);
-        rest(60);
+        Bench::rest(60);
     };
     // The user's steps, each followed by a rest in which a suggestion may come.
     const QList<std::pair<const char *, std::function<void()>>> steps{
@@ -213,7 +206,7 @@ int main(int argc, char *argv[])
     for (const auto &[name, act] : steps) {
         const int before = server.requestCount();
         act();
-        rest(600);
+        Bench::rest(600);
         const bool visible = editor->suggestionVisible();
         const bool requested = server.requestCount() > before;
         shownCount += visible;

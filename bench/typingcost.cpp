@@ -8,6 +8,8 @@
 // Prints the median per character of several runs; with --project the file lies in an open
 // project, whose own switch the client asks about for every character.
 
+#include "editorfixture.h"
+
 #include "completion/tesseloclient.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
@@ -57,31 +59,14 @@ int main(int argc, char *argv[])
     settings.ccAutoCompletion.setValue(true);
     settings.ccUseProjectChangesCache.setValue(true);
 
-    QString text;
-    for (int line = 0; line < lineCount; ++line)
-        text += QStringLiteral("    int value%1 = compute(%1, other); // a line of ordinary code\n")
-                    .arg(line);
     const bool inProject = app.arguments().contains(QStringLiteral("--project"));
     if (inProject
         && !ProjectExplorer::ProjectManager::openProject(
             Utils::FilePath::fromString(home.path()))) {
         return 1;
     }
-    const QString path = home.filePath("big.cpp");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
-            return 1;
-    }
-
-    Core::IEditor *editor = Core::EditorManager::openEditor(Utils::FilePath::fromString(path));
-    auto widget = TextEditor::TextEditorWidget::fromEditor(editor);
+    TextEditor::TextEditorWidget *widget = Bench::openCodeEditor(home.path(), lineCount);
     if (!widget)
-        return 1;
-    QTabWidget *area = Core::EditorManager::editorArea();
-    area->resize(1000, 700);
-    area->show();
-    if (!QTest::qWaitForWindowExposed(area))
         return 1;
 
     QElapsedTimer clock;

@@ -19,6 +19,8 @@
 // With --timer-requests N, N rests are timed instead: how far from its 350 ms each delay timer
 // fired, from the key that armed it. --no-requests sets the delay beyond every rest.
 
+#include "editorfixture.h"
+
 #include "completion/tesseloclient.h"
 #include "providers/providers.h"
 #include "settings/codecompletionsettings.h"
@@ -52,15 +54,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the event loop for the time given, as the application's own loop does: QTest::qWait
-// sleeps between its passes, which delays timers by up to 10 ms.
-void rest(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 constexpr int keyGapMs = 70;
 constexpr int restMs = 450;
@@ -164,10 +157,10 @@ Session type(TextEditor::TextEditorWidget *widget, int words, MeasuringApplicati
     for (int word = 0; word < words; ++word) {
         for (int letter = 0; letter < 4; ++letter) {
             click(Qt::Key(Qt::Key_A + (word * 4 + letter) % 26));
-            rest(letter == 3 ? restMs : keyGapMs);
+            Bench::rest(letter == 3 ? restMs : keyGapMs);
         }
         click(Qt::Key_Space);
-        rest(keyGapMs);
+        Bench::rest(keyGapMs);
     }
     session.cpuSeconds = processCpuSeconds() - start;
     session.editorKeyMicroseconds = median(editorKeys);
@@ -234,7 +227,7 @@ int main(int argc, char *argv[])
                 {"--port", QString::number(port), "--delay", "0", "--quiet"});
     if (!model.waitForStarted())
         return 1;
-    rest(300);
+    Bench::rest(300);
 
     QTemporaryDir home;
     Core::ICore::setSettingsPath(home.path());
@@ -248,24 +241,8 @@ int main(int argc, char *argv[])
     settings.ccAutoCompletion.setValue(true);
     settings.startSuggestionTimer.setValue(delayMs);
 
-    QString text;
-    for (int line = 0; line < lineCount; ++line)
-        text += QStringLiteral("    int value%1 = compute(%1, other); // a line of ordinary code\n")
-                    .arg(line);
-    const QString path = home.filePath("big.cpp");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
-            return 1;
-    }
-    Core::IEditor *editor = Core::EditorManager::openEditor(Utils::FilePath::fromString(path));
-    auto widget = TextEditor::TextEditorWidget::fromEditor(editor);
+    TextEditor::TextEditorWidget *widget = Bench::openCodeEditor(home.path(), lineCount);
     if (!widget)
-        return 1;
-    QTabWidget *area = Core::EditorManager::editorArea();
-    area->resize(1000, 700);
-    area->show();
-    if (!QTest::qWaitForWindowExposed(area))
         return 1;
     const auto placeCursor = [widget, lineCount] {
         QTextCursor cursor(widget->document()->findBlockByNumber(lineCount / 2));
@@ -287,7 +264,7 @@ int main(int argc, char *argv[])
         bool watching = false;
         for (int request = 0; request < timerRequests; ++request) {
             QTest::keyClick(widget, Qt::Key_A);
-            rest(keyGapMs);
+            Bench::rest(keyGapMs);
             QTest::keyClick(widget, Qt::Key_B);
             armedAt = clock.nsecsElapsed();
             if (!watching) {
@@ -296,9 +273,9 @@ int main(int argc, char *argv[])
                     watching = true;
                 }
             }
-            rest(restMs);
+            Bench::rest(restMs);
             QTest::keyClick(widget, Qt::Key_Space);
-            rest(keyGapMs);
+            Bench::rest(keyGapMs);
         }
         std::vector<double> sizes;
         for (double error : errors)

@@ -39,6 +39,16 @@ void CompletionStatus::requestStarted(const QString &requestId)
 
 void CompletionStatus::requestSucceeded(const QString &requestId)
 {
+    requestAnswered(requestId, {});
+}
+
+void CompletionStatus::requestDropped(const QString &requestId, const QString &reason)
+{
+    requestAnswered(requestId, QStringLiteral("dropped: ") + reason);
+}
+
+void CompletionStatus::requestAnswered(const QString &requestId, const QString &note)
+{
     // A request ends once: what its reply does afterwards (the rest of a stream aborted, the
     // connection closed) says nothing new.
     const auto found = m_running.constFind(requestId);
@@ -47,19 +57,7 @@ void CompletionStatus::requestSucceeded(const QString &requestId)
     m_lastLatencyMs = now() - found.value();
     m_running.erase(found);
     m_lastError.clear();
-    m_lastNote.clear();
-    emit changed();
-}
-
-void CompletionStatus::requestDropped(const QString &requestId, const QString &reason)
-{
-    const auto found = m_running.constFind(requestId);
-    if (found == m_running.cend())
-        return;
-    m_lastLatencyMs = now() - found.value();
-    m_running.erase(found);
-    m_lastError.clear();
-    m_lastNote = QStringLiteral("dropped: ") + reason;
+    m_lastNote = note;
     emit changed();
 }
 

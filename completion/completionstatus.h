@@ -55,6 +55,7 @@ signals:
 
 private:
     qint64 now() const;
+    void requestAnswered(const QString &requestId, const QString &note);
 
     std::function<qint64()> m_clock;
     // Start time of every request still waiting, by request id.
