@@ -68,6 +68,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tesselo"));
     QApplication::setApplicationVersion(QStringLiteral(TESSELO_VERSION));
 
+    // Before the help, which names them; registering reads no setting.
+    Tesselo::Providers::registerProviders();
     const Invocation invocation = Invocation::parse(QApplication::arguments());
     if (!invocation.error.isEmpty()) {
         Terminal::error(invocation.error);
@@ -92,7 +94,6 @@ int main(int argc, char *argv[])
     if (invocation.settingsPath)
         Core::ICore::setSettingsPath(*invocation.settingsPath);
     ToolLog::instance().install(invocation.verbose);
-    Tesselo::Providers::registerProviders();
     Tesselo::Templates::registerTemplates();
 
     const int exitCode = runCommand(invocation);

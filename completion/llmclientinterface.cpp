@@ -241,9 +241,7 @@ void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
     systemInstruction += context.systemPrompt;
 
     // Claude takes the OpenAI shape here; its provider converts the body afterwards.
-    const LLMCore::ProvidersApi api = providerName == QLatin1String("Ollama")
-                                          ? LLMCore::ProvidersApi::Ollama
-                                          : LLMCore::ProvidersApi::OpenAI;
+    const LLMCore::ProvidersApi api = provider->description().requestShape;
     LLMCore::MessageBuilder()
         .addSystemMessage(systemInstruction)
         .addUserMessage(context.prefix)

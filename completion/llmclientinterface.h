@@ -36,6 +36,9 @@ public:
     void endTiming(const QString &requestId);
     void logDuration(const QString &requestId, const QString &step, qint64 elapsedMs);
 
+    // The handler its model requests go through, for what it reports.
+    LLMCore::RequestHandler *handler() { return &requestHandler; }
+
     // When each request still waiting for its answer arrived, by request id.
     const QMap<QString, qint64> &startTimes() const { return requestStartTimes; }
 

@@ -11,10 +11,7 @@
 #include "llmcore/replylimits.h"
 #include "llmcore/requesthandler.h"
 #include "llmcore/tesselotr.h"
-#include "providers/claudeprovider.h"
-#include "providers/lmstudioprovider.h"
 #include "providers/modellistrequest.h"
-#include "providers/ollamaprovider.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
@@ -100,30 +97,15 @@ QString oneLine(const QString &text, qsizetype maxChars = 300)
     return line;
 }
 
-// The providers that take an API key, where the key is kept and whether requests can go without
-// one. The label is the field's on the Provider Settings page.
-struct KeyNeed
-{
-    QString settingsKey;
-    QString label;
-    bool required = true;
-};
+// The key the provider of that name takes, as its description tells: where it is kept, its
+// field's label on the Provider Settings page, and whether requests can go without one.
+using KeyNeed = LLMCore::ProviderDescription::Key;
 
 std::optional<KeyNeed> keyNeedOf(const QString &providerName)
 {
-    if (providerName == QLatin1String("Claude"))
-        return KeyNeed{QStringLiteral("Tesselo.claudeApiKey"), Tr::tr("Claude API Key"), true};
-    if (providerName == QLatin1String("OpenRouter")) {
-        return KeyNeed{
-            QStringLiteral("Tesselo.openRouterApiKey"), Tr::tr("OpenRouter API Key"), true};
-    }
-    // A local server speaking this API mostly wants no key.
-    if (providerName == QLatin1String("OpenAI Compatible")) {
-        return KeyNeed{QStringLiteral("Tesselo.openAiCompatApiKey"),
-                       Tr::tr("OpenAI Compatible API Key"),
-                       false};
-    }
-    return std::nullopt;
+    const LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    return provider ? provider->description().key : std::nullopt;
 }
 
 // The listing GET of the providers that can list their models: the providers' own requests and
@@ -138,20 +120,10 @@ std::optional<Listing> listingOf(const LLMCore::Provider &provider, const QStrin
 {
     if (!provider.supportsModelListing())
         return std::nullopt;
-    const QString name = provider.name();
-    if (name == QLatin1String("Ollama")) {
-        return Listing{Providers::OllamaProvider::modelListRequest(baseUrl),
-                       &Providers::OllamaProvider::modelsFromList};
-    }
-    if (name == QLatin1String("LM Studio")) {
-        return Listing{Providers::LMStudioProvider::modelListRequest(baseUrl),
-                       &Providers::LMStudioProvider::modelsFromList};
-    }
-    if (name == QLatin1String("Claude")) {
-        return Listing{Providers::ClaudeProvider::modelListRequest(baseUrl),
-                       &Providers::ClaudeProvider::modelsFromList};
-    }
-    return std::nullopt;
+    // The registry owns the provider for as long as the process runs.
+    return Listing{provider.modelListRequest(baseUrl), [&provider](const QJsonObject &reply) {
+                       return provider.modelsFromList(reply);
+                   }};
 }
 
 // What the template's type means at the provider: the endpoint a completion goes to, and the
@@ -179,18 +151,13 @@ constexpr TemplateFamily templateFamilies[] = {
     {QLatin1String("Qwen FIM"), QLatin1String("qwen")},
 };
 
-bool hasOwnFimEndpoint(const LLMCore::Provider &provider)
+// The template the provider suggests first for completion (fim) or chat.
+QString suggestedTemplate(const LLMCore::Provider *provider, bool fim)
 {
-    return provider.completionEndpoint() != provider.chatEndpoint();
-}
-
-QString suggestedTemplate(const QString &providerName, bool fim)
-{
-    if (providerName == QLatin1String("Ollama"))
-        return fim ? QStringLiteral("Ollama Auto FIM") : QStringLiteral("Ollama Auto Chat");
-    if (providerName == QLatin1String("Claude"))
-        return fim ? QStringLiteral("Claude Code Completion") : QStringLiteral("Claude Chat");
-    return QStringLiteral("Basic Chat");
+    const QStringList suited = !provider ? QStringList()
+                               : fim     ? provider->description().completionTemplates
+                                         : provider->description().chatTemplates;
+    return suited.value(0, QStringLiteral("Basic Chat"));
 }
 
 // One kind of request the doctor checks: code completion or chat, with its settings as they are
@@ -298,9 +265,7 @@ LLMCore::LLMConfig probeConfig(const Target &target)
         const QString system = completion.ccUseSystemPrompt()
                                    ? completion.ccSystemPrompt.expandedValue()
                                    : QString();
-        const LLMCore::ProvidersApi api = target.providerName == QLatin1String("Ollama")
-                                              ? LLMCore::ProvidersApi::Ollama
-                                              : LLMCore::ProvidersApi::OpenAI;
+        const LLMCore::ProvidersApi api = target.provider->description().requestShape;
         LLMCore::MessageBuilder()
             .addSystemMessage(system)
             .addUserMessage(QStringLiteral("int add(int a, int b)\n{\n    return "))
@@ -777,11 +742,9 @@ private:
 
     QString startServerHint(const Target &target) const
     {
-        if (target.providerName == QLatin1String("Ollama"))
-            return Tr::tr("Start the server (ollama serve)");
-        if (target.providerName == QLatin1String("LM Studio"))
-            return Tr::tr("Start LM Studio's local server");
-        return Tr::tr("Start the server");
+        const QString hint = target.provider ? target.provider->description().startServerHint
+                                             : QString();
+        return hint.isEmpty() ? Tr::tr("Start the server") : hint;
     }
 
     QString statusHint(const Target &target, int httpStatus) const
@@ -948,11 +911,11 @@ private:
                    Tr::tr("%1 is installed.").arg(quoted(target.model)));
             return;
         }
-        const QString install = target.providerName == QLatin1String("Ollama")
-                                    ? Tr::tr("Install it (ollama pull %1) or choose an "
-                                             "installed one with \"Select...\" beside \"Model:\" "
-                                             "in %2.")
-                                          .arg(target.model, target.settingsBox)
+        const QString installHint = target.provider->description().installModelHint;
+        const QString install = !installHint.isEmpty()
+                                    ? Tr::tr("%1 or choose an installed one with \"Select...\" "
+                                             "beside \"Model:\" in %2.")
+                                          .arg(installHint.arg(target.model), target.settingsBox)
                                     : Tr::tr("Install or load it on the server, or choose one it "
                                              "has with \"Select...\" beside \"Model:\" in %1.")
                                           .arg(target.settingsBox);
@@ -994,7 +957,7 @@ private:
                 fail(Tr::tr("%1 is a fill-in-the-middle template; chat needs a chat template "
                             "such as %2. %3")
                          .arg(quoted(target.templateName),
-                              quoted(suggestedTemplate(target.providerName, false)),
+                              quoted(suggestedTemplate(target.provider, false)),
                               choose));
             } else {
                 fail(Tr::tr("No template named %1 is registered. %2")
@@ -1013,14 +976,14 @@ private:
 
         const bool fim = target.isFim();
         const QString modelName = quoted(target.model);
-        if (fim && !hasOwnFimEndpoint(*target.provider)) {
+        if (fim && !target.provider->description().fillInTheMiddle) {
             fail(Tr::tr("%1 is a fill-in-the-middle template, but %2 has no endpoint for such "
                         "prompts: its completions go to the chat endpoint %3. Use a chat "
                         "template such as %4. %5")
                      .arg(quoted(target.templateName),
                           target.providerName,
                           target.provider->chatEndpoint(),
-                          quoted(suggestedTemplate(target.providerName, true)),
+                          quoted(suggestedTemplate(target.provider, true)),
                           choose));
             return;
         }
@@ -1034,7 +997,7 @@ private:
                                 "model, or %3, which leaves the format to the server. %4")
                              .arg(modelName,
                                   quoted(target.templateName),
-                                  quoted(suggestedTemplate(target.providerName, true)),
+                                  quoted(suggestedTemplate(target.provider, true)),
                                   choose));
                     return;
                 }
@@ -1060,7 +1023,7 @@ private:
                           target.isChat()
                               ? QString()
                               : Tr::tr(", or a fill-in-the-middle template such as %1")
-                                    .arg(quoted(suggestedTemplate(target.providerName, true))),
+                                    .arg(quoted(suggestedTemplate(target.provider, true))),
                           choose));
             return;
         }
@@ -1123,7 +1086,7 @@ private:
         const QString whereToSet
             = Tr::tr("Enter it as \"%1\" in Tesselo > Provider Settings; it is kept in the "
                      "credential store as \"%2\".")
-                  .arg(need->label, need->settingsKey);
+                  .arg(need->label, need->setting);
         if (!need->required) {
             report(target,
                    QStringLiteral("key"),

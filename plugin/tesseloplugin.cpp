@@ -12,7 +12,7 @@
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
 #include "providers/providers.h"
-#include "settings/configurationmanager.h"
+#include "settingsui/configurationmanager.h"
 #include "settings/projectsettings.h"
 #include "templates/templates.h"
 

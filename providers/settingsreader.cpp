@@ -2,6 +2,7 @@
 
 #include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
+#include "settings/credentialstore.h"
 #include "settings/providersettings.h"
 
 namespace Tesselo::Providers {
@@ -57,19 +58,17 @@ SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
     return parameters;
 }
 
-QString SettingsReader::openRouterApiKey()
+QString SettingsReader::apiKey(const LLMCore::ProviderDescription &description)
 {
-    return Settings::providerSettings().openRouterApiKey.expandedValue();
-}
-
-QString SettingsReader::openAiCompatApiKey()
-{
-    return Settings::providerSettings().openAiCompatApiKey.expandedValue();
-}
-
-QString SettingsReader::claudeApiKey()
-{
-    return Settings::providerSettings().claudeApiKey.expandedValue();
+    if (!description.key)
+        return {};
+    const Utils::Key key = Utils::keyFromString(description.key->setting);
+    for (Utils::BaseAspect *aspect : Settings::providerSettings().aspects()) {
+        if (const auto field = dynamic_cast<Utils::StringAspect *>(aspect);
+            field && field->settingsKey() == key)
+            return field->expandedValue();
+    }
+    return Settings::CredentialStore::instance().value(description.key->setting);
 }
 
 } // namespace Tesselo::Providers

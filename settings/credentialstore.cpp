@@ -2,6 +2,7 @@
 
 #include "generalsettings.h"
 #include "llmcore/logger.h"
+#include "llmcore/providersmanager.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -53,11 +54,16 @@ QString CredentialStore::serviceName()
 
 QStringList CredentialStore::secretKeys()
 {
-    return {QStringLiteral("Tesselo.openRouterApiKey"),
-            QStringLiteral("Tesselo.openAiCompatApiKey"),
-            QStringLiteral("Tesselo.claudeApiKey"),
-            QStringLiteral("Tesselo.apiKey"),
-            QStringLiteral("Tesselo.chatApiKey")};
+    // The keys the registered providers name, in registry order, then the pages' own.
+    QStringList keys;
+    const auto &providers = *LLMCore::ProvidersManager::instance();
+    for (const QString &name : providers.providersNames()) {
+        const LLMCore::Provider *provider = providers.getProviderByName(name);
+        if (const auto &key = provider->description().key; key && !keys.contains(key->setting))
+            keys.append(key->setting);
+    }
+    keys.append({QStringLiteral("Tesselo.apiKey"), QStringLiteral("Tesselo.chatApiKey")});
+    return keys;
 }
 
 void CredentialStore::ensureLoaded()
@@ -69,7 +75,9 @@ void CredentialStore::ensureLoaded()
     // The general settings switch the logger on or off; they must be read before a failure
     // here is logged, or it would be dropped for a user who has logging on.
     generalSettings();
-    const auto results = readFromStore(secretKeys(), defaultTimeoutMs);
+    const QStringList keys = secretKeys();
+    const auto results = readFromStore(keys, defaultTimeoutMs);
+    m_read = QSet<QString>(keys.cbegin(), keys.cend());
     bool failed = false;
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         // A write made while the read was running is newer than what the read found.
@@ -88,9 +96,12 @@ QString CredentialStore::value(const QString &key)
     ensureLoaded();
     if (m_values.contains(key))
         return m_values.value(key);
-    if (!m_loaded || secretKeys().contains(key))
+    // A key read before is known; one registered since the start-up read is read now.
+    if (!m_loaded || m_read.contains(key))
         return {};
     const ReadResult result = readFromStore({key}, defaultTimeoutMs).value(key);
+    if (result.status != Status::Failed)
+        m_read.insert(key);
     if (result.status == Status::Found) {
         m_values.insert(key, result.value);
         return result.value;

@@ -1,11 +1,11 @@
 #include "selectiondialogs.h"
 
-#include "generalsettings.h"
-#include "settingsdialog.h"
 #include "setupcheckdialog.h"
-#include "trconstants.h"
 
-#include "providers/modellistrequest.h"
+#include "settings/generalsettings.h"
+#include "settings/settingsdialog.h"
+#include "settings/trconstants.h"
+
 
 #include <coreplugin/icore.h>
 #include <utils/historycompleter.h>
@@ -114,7 +114,7 @@ void showSelectionDialog(const QStringList &data,
         takeChoice(aspect, choice);
 }
 
-void showModelsNotFoundDialog(Utils::StringAspect &aspect)
+void showModelsNotFoundDialog(Utils::StringAspect &aspect, const ListingOutcome &outcome)
 {
     SettingsDialog dialog(text(TrConstants::CONNECTION_ERROR), Core::ICore::dialogParent());
     dialog.addLabel(text(TrConstants::NO_MODELS_FOUND));
@@ -124,10 +124,9 @@ void showModelsNotFoundDialog(Utils::StringAspect &aspect)
     const auto addPlainLabel = [&dialog](const QString &line) {
         dialog.addLabel(line)->setTextFormat(Qt::PlainText);
     };
-    if (const std::optional<Providers::ModelListFailure> failure
-        = Providers::ModelListRequest::lastFailure()) {
-        addPlainLabel(text(TrConstants::LISTING_URL_TRIED).arg(failure->url));
-        addPlainLabel(text(TrConstants::LISTING_FAILURE_REASON).arg(failure->reason));
+    if (!outcome.failure.isEmpty()) {
+        addPlainLabel(text(TrConstants::LISTING_URL_TRIED).arg(outcome.urlTried));
+        addPlainLabel(text(TrConstants::LISTING_FAILURE_REASON).arg(outcome.failure));
     } else {
         addPlainLabel(text(TrConstants::LISTING_EMPTY));
     }

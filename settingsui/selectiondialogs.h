@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace Utils {
@@ -17,8 +18,16 @@ void showSelectionDialog(const QStringList &data,
                          Utils::StringAspect &aspect,
                          const QString &title = {},
                          const QString &text = {});
-// Says that no models were found and offers the ways on: provider, URL, manual entry.
-void showModelsNotFoundDialog(Utils::StringAspect &aspect);
+// What a model listing that brought no models met: the URL it asked, and why it failed (empty
+// when the server answered with no models).
+struct ListingOutcome
+{
+    QString urlTried;
+    QString failure;
+};
+
+// Says that no models were found, and why, and offers the ways on: provider, URL, manual entry.
+void showModelsNotFoundDialog(Utils::StringAspect &aspect, const ListingOutcome &outcome = {});
 // Manual entry of a model name, offering the models used before.
 void showModelsNotSupportedDialog(Utils::StringAspect &aspect);
 // Picks or types a URL: the providers' defaults, then the URLs used before.

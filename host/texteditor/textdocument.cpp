@@ -105,8 +105,10 @@ bool TextDocument::save(QString *errorString, const Utils::FilePath &filePath)
     QSaveFile file(target.toString());
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    file.write(text.toUtf8());
-    if (!file.commit())
+    // commit() renames even when its own flush failed: what is buffered is written and checked
+    // first, so a full disk leaves the old file whole.
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         return fail(file.errorString());
 
     if (target != this->filePath()) {
