@@ -1,6 +1,11 @@
 #include "diagnostics/setupcheck.h"
 
+#include "llmcore/providersmanager.h"
+#include "llmcore/validationutils.h"
+#include "providers/modellistrequest.h"
+#include "providers/openaistyle.h"
 #include "providers/providers.h"
+#include "providers/settingsreader.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
@@ -174,6 +179,70 @@ QStringList namesOf(const QList<CheckResult> &results)
     return names;
 }
 
+// A provider as a contributor adds one: its own class, one registration line and the key
+// setting its description names. Nothing else in the code knows it.
+class TestCloudProvider : public LLMCore::Provider
+{
+public:
+    static inline const QString keySetting = QStringLiteral("Tesselo.testCloudApiKey");
+
+    const LLMCore::ProviderDescription &description() const override
+    {
+        static const LLMCore::ProviderDescription theDescription = [] {
+            LLMCore::ProviderDescription description = Providers::OpenAIStyle::description();
+            description.name = QStringLiteral("Test Cloud");
+            description.defaultUrl = QStringLiteral("https://cloud.test");
+            description.listsModels = true;
+            description.key = {keySetting, QStringLiteral("Test Cloud API Key"), true};
+            description.startServerHint = QStringLiteral("Wake the test cloud");
+            return description;
+        }();
+        return theDescription;
+    }
+    void prepareRequest(QJsonObject &request, LLMCore::RequestType type) override
+    {
+        Providers::OpenAIStyle::prepareRequest(request, type);
+    }
+    bool handleResponse(QNetworkReply *reply, QString &text) override
+    {
+        return Providers::OpenAIStyle::handleResponse(reply, text, {"Error in Test Cloud: "});
+    }
+    QStringList validateRequest(const QJsonObject &request, LLMCore::TemplateType) override
+    {
+        return LLMCore::ValidationUtils::validateRequestFields(
+            request, Providers::OpenAIStyle::validationTable());
+    }
+    QString apiKey() const override { return Providers::SettingsReader::apiKey(description()); }
+    void prepareNetworkRequest(QNetworkRequest &request) const override
+    {
+        Providers::OpenAIStyle::prepareNetworkRequest(request, apiKey());
+    }
+    QNetworkRequest modelListRequest(const QString &baseUrl) const override
+    {
+        QNetworkRequest request(QUrl(baseUrl + "/v1/models"));
+        prepareNetworkRequest(request);
+        return request;
+    }
+    QStringList modelsFromList(const QJsonObject &reply) const override
+    {
+        QStringList models;
+        for (const QJsonValue &entry : reply.value("data").toArray())
+            models << entry.toObject().value("id").toString();
+        return models;
+    }
+    void listModels(const QString &baseUrl,
+                    QObject *context,
+                    const std::function<void(const Models &)> &done) override
+    {
+        Providers::ModelListRequest::list(
+            modelListRequest(baseUrl),
+            "Error fetching Test Cloud models: %1",
+            [this](const QJsonObject &reply) { return modelsFromList(reply); },
+            context,
+            done);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TestSupport::ScriptedReply)
@@ -231,6 +300,7 @@ private slots:
     void cancelStopsTheRunAndItsConnection();
     void cancelFromAReceiverStopsAtOnce();
     void startingAgainBeginsAfresh();
+    void aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked();
 
 private:
     std::unique_ptr<TestModelServer> m_server;
@@ -240,6 +310,7 @@ private:
 void tst_SetupCheck::initTestCase()
 {
     Providers::registerProviders();
+    LLMCore::ProvidersManager::instance()->registerProvider<TestCloudProvider>();
     Templates::registerTemplates();
     // The keys are read once, before any check runs, as the host and the command line do.
     Settings::providerSettings();
@@ -964,6 +1035,64 @@ void tst_SetupCheck::startingAgainBeginsAfresh()
     QVERIFY(!finished.wait(300));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(namesOf(check.results()), checkOrder);
+}
+
+void tst_SetupCheck::aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked()
+{
+    QVERIFY(LLMCore::ProvidersManager::instance()->providersNames().contains("Test Cloud"));
+    QVERIFY(Settings::CredentialStore::secretKeys().contains(TestCloudProvider::keySetting));
+
+    m_server->reset();
+    serveAs(*m_server, "OpenAI Compatible", "cloud-model");
+    configure("Test Cloud", m_server->baseUrl(), "cloud-model", "Basic Chat", "Basic Chat");
+
+    // Without its key: the check names the key its description gives, and goes no further.
+    {
+        SetupCheck check;
+        QVERIFY(runToTheEnd(check));
+        COMPARE_CHECK(check, "completion.provider", Status::Pass);
+        COMPARE_CHECK(check, "completion.server", Status::Pass);
+        VERIFY_DETAIL_CONTAINS(check, "completion.server", "1 model listed");
+        COMPARE_CHECK(check, "completion.model", Status::Pass);
+        COMPARE_CHECK(check, "completion.key", Status::Fail);
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "Test Cloud needs an API key");
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Test Cloud API Key\"");
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Tesselo.testCloudApiKey\"");
+        COMPARE_CHECK(check, "chat.probe", Status::Skip);
+    }
+
+    if (!TestSupport::keyringAvailable())
+        QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+    auto &store = Settings::CredentialStore::instance();
+    QVERIFY(store.setValueAndWait(TestCloudProvider::keySetting, "tc-never-shown"));
+    const auto forgetKey = qScopeGuard(
+        [&store] { store.setValueAndWait(TestCloudProvider::keySetting, {}); });
+    m_server->reset();
+    serveAs(*m_server, "OpenAI Compatible", "cloud-model");
+
+    SetupCheck check;
+    QVERIFY(runToTheEnd(check));
+    QVERIFY2(check.allPassed(), qPrintable(describe(check)));
+    VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Test Cloud API Key\" is set.");
+    QVERIFY(!QJsonDocument(check.toJson()).toJson().contains("tc-never-shown"));
+    // Its listing and its probes went out with its key, to its endpoints.
+    QStringList paths;
+    for (const auto &request : m_server->requests()) {
+        paths << QString::fromUtf8(request.method + ' ' + request.pathOnly());
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tc-never-shown"));
+    }
+    QCOMPARE(paths,
+             QStringList({"GET /v1/models",
+                          "POST /v1/chat/completions",
+                          "POST /v1/chat/completions"}));
+
+    // A fill-in-the-middle template does not suit it: its description says so.
+    configure("Test Cloud", m_server->baseUrl(), "cloud-model", "CodeLlama FIM", "Basic Chat");
+    SetupCheck fim;
+    fim.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(fim));
+    COMPARE_CHECK(fim, "completion.template", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(fim, "completion.template", "\"Basic Chat\"");
 }
 
 QTEST_MAIN(tst_SetupCheck)
