@@ -118,8 +118,8 @@ int ChatCommand::run(const Invocation &invocation)
     // A request the client refuses says why through errorOccurred, which ends the wait.
     client.sendMessage(message, invocation.file.has_value());
     if (sent.isEmpty() && !wait.isFinished()) {
-        Terminal::error(QStringLiteral("the chat request was not sent: %1")
-                            .arg(ServerWait::notSentReason({})));
+        Terminal::error(
+            QStringLiteral("the chat request was not sent: %1").arg(ServerWait::notSentReason({})));
         return ExitCode::failure;
     }
     const int code = wait.exec();

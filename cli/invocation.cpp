@@ -175,8 +175,8 @@ QString providerOptionHelp()
 QString Invocation::helpText(const QString &command)
 {
     if (command.isEmpty())
-        return QString::fromUtf8(globalHelp).replace(QStringLiteral("%PROVIDERS%"),
-                                                     providerOptionHelp());
+        return QString::fromUtf8(globalHelp)
+            .replace(QStringLiteral("%PROVIDERS%"), providerOptionHelp());
     if (command == QLatin1String("doctor"))
         return QString::fromUtf8(doctorHelp);
     if (command == QLatin1String("models"))

@@ -40,8 +40,8 @@ int runCommand(const Invocation &invocation)
     if (invocation.command == QLatin1String("doctor") && invocation.completion == invocation.chat)
         sides = {Side::Completion, Side::Chat};
 
-    if (const QString error = Overrides::apply(invocation, sides); !error.isEmpty()) {
-        Terminal::error(error);
+    if (const auto applied = Overrides::apply(invocation, sides); !applied) {
+        Terminal::error(applied.error());
         return ExitCode::usage;
     }
 

@@ -742,8 +742,8 @@ private:
 
     QString startServerHint(const Target &target) const
     {
-        const QString hint = target.provider ? target.provider->description().startServerHint
-                                             : QString();
+        const QString hint
+            = target.provider ? target.provider->description().startServerHint : QString();
         return hint.isEmpty() ? Tr::tr("Start the server") : hint;
     }
 

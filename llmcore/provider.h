@@ -42,8 +42,8 @@ struct ProviderDescription
 
     struct Key
     {
-        QString setting; // its settings key, which is also its entry in the credential store
-        QString label;   // its field's label on the Provider Settings page, without the colon
+        QString setting;      // its settings key, which is also its entry in the credential store
+        QString label;        // its field's label on the Provider Settings page, without the colon
         bool required = true; // false: requests may go without one (a local server)
     };
     std::optional<Key> key; // none: the provider takes no key

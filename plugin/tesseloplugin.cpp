@@ -12,8 +12,8 @@
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
 #include "providers/providers.h"
-#include "settingsui/configurationmanager.h"
 #include "settings/projectsettings.h"
+#include "settingsui/configurationmanager.h"
 #include "templates/templates.h"
 
 #include <coreplugin/actionmanager/actionmanager.h>

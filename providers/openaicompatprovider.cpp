@@ -16,10 +16,10 @@ const LLMCore::ProviderDescription &OpenAICompatProvider::description() const
         LLMCore::ProviderDescription description = OpenAIStyle::description();
         description.name = QStringLiteral("OpenAI Compatible");
         // A local server speaking this API mostly wants no key.
-        description.key = LLMCore::ProviderDescription::Key{
-            QStringLiteral("Tesselo.openAiCompatApiKey"),
-            Tr::tr("OpenAI Compatible API Key"),
-            false};
+        description.key
+            = LLMCore::ProviderDescription::Key{QStringLiteral("Tesselo.openAiCompatApiKey"),
+                                                Tr::tr("OpenAI Compatible API Key"),
+                                                false};
         return description;
     }();
     return theDescription;

@@ -40,8 +40,9 @@ public:
     static QStringList secretKeys();
 
     // The value read at start-up, or written since. Keys the start-up read did not cover (a
-    // provider registered after it, another key) are read from the store on first request. Empty while the start-up read is still running (only a call made
-    // from inside that read's event loop can see this; loaded() follows).
+    // provider registered after it, another key) are read from the store on first request. Empty
+    // while the start-up read is still running (only a call made from inside that read's event loop
+    // can see this; loaded() follows).
     QString value(const QString &key);
     bool isLoaded() const { return m_loaded; }
 

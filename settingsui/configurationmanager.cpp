@@ -40,7 +40,10 @@ void ConfigurationManager::init()
     connectButton(s.caSelectTemplate, &ConfigurationManager::selectTemplate);
     connectButton(s.ccSetUrl, &ConfigurationManager::selectUrl);
     connectButton(s.caSetUrl, &ConfigurationManager::selectUrl);
-    connect(&s.checkSetup, &ButtonAspect::clicked, this, &ConfigurationManager::checkSetup,
+    connect(&s.checkSetup,
+            &ButtonAspect::clicked,
+            this,
+            &ConfigurationManager::checkSetup,
             Qt::UniqueConnection);
 }
 
@@ -85,10 +88,9 @@ void ConfigurationManager::selectModel()
 
     const LLMCore::Provider::Models listed = provider->installedModels(url);
     if (!listed || listed->isEmpty()) {
-        const QString tried = Providers::ModelListRequest::shownUrl(
-            provider->modelListRequest(url).url());
-        Settings::showModelsNotFoundDialog(target,
-                                           {tried, listed ? QString() : listed.error()});
+        const QString tried
+            = Providers::ModelListRequest::shownUrl(provider->modelListRequest(url).url());
+        Settings::showModelsNotFoundDialog(target, {tried, listed ? QString() : listed.error()});
         return;
     }
     const QStringList models = *listed;

@@ -6,7 +6,6 @@
 #include "settings/settingsdialog.h"
 #include "settings/trconstants.h"
 
-
 #include <coreplugin/icore.h>
 #include <utils/historycompleter.h>
 #include <utils/qtcsettings.h>

@@ -42,10 +42,12 @@ unexpected<std::decay_t<E>> make_unexpected(E &&error)
 namespace Internal {
 template<class T>
 struct IsUnexpected : std::false_type
-{};
+{
+};
 template<class E>
 struct IsUnexpected<unexpected<E>> : std::true_type
-{};
+{
+};
 } // namespace Internal
 
 template<class T, class E>
@@ -56,13 +58,13 @@ public:
     using error_type = E;
 
     expected()
-        requires std::is_default_constructible_v<T>
         : m_content(std::in_place_index<0>)
     {}
-    template<class U = T>
-        requires(std::is_constructible_v<T, U &&>
-                 && !Internal::IsUnexpected<std::decay_t<U>>::value
-                 && !std::is_same_v<std::decay_t<U>, expected>)
+    template<class U = T,
+             std::enable_if_t<
+                 std::is_constructible_v<T, U &&> && !Internal::IsUnexpected<std::decay_t<U>>::value
+                     && !std::is_same_v<std::decay_t<U>, expected>,
+                 int> = 0>
     expected(U &&value)
         : m_content(std::in_place_index<0>, std::forward<U>(value))
     {}

@@ -2,6 +2,7 @@
 
 #include "ChatView/chatmodel.h"
 #include "ChatView/chatrootview.h"
+#include "ChatView/chatserializer.h"
 #include "ChatView/chatwidget.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
@@ -19,7 +20,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#endif
 
 using namespace Tesselo;
 using namespace ChatViewTesting;
@@ -28,6 +38,16 @@ using Tesselo::Chat::ChatRootView;
 using Tesselo::Chat::ChatWidget;
 using TestSupport::ScriptedReply;
 using TestSupport::TestModelServer;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class tst_ChatView : public QObject
 {
@@ -277,6 +297,65 @@ private slots:
         root->sendMessage("again");
         QVERIFY(!strip->isVisible());
         QCOMPARE(root->statusMessage(), QString());
+    }
+
+    // Save with the disk full: the status line says why, in the system's words, and the file
+    // that was there stays whole. The chat is far smaller than Qt's write buffer, so nothing
+    // fails before the last flush.
+    void aSaveOntoAFullDiskSaysWhyAndKeepsTheOldFile()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir files;
+        const QString path = files.filePath("chat.json");
+        ChatModel old;
+        old.addMessage("The old conversation", ChatModel::User, {});
+        QVERIFY(Chat::ChatSerializer::saveToFile(&old, path));
+        const QByteArray before = readAll(path);
+
+        ChatRootView *root = m_widget->rootView();
+        root->chatModel()->addMessage("A new question", ChatModel::User, {});
+        QQuickItem *strip = findItem(root, "statusStrip");
+        QQuickItem *text = findItem(root, "statusText");
+        QVERIFY(!strip->isVisible());
+
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit saved = limit;
+        limit.rlim_cur = 64;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        root->saveHistory(path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QTRY_VERIFY(strip->isVisible());
+        const QString shown = text->property("text").toString();
+        QCOMPARE(shown,
+                 "Failed to save chat history: Failed to write to file: "
+                     + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(!shown.contains("Unknown error"));
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(files.path()).entryList(QDir::Files), QStringList{"chat.json"});
+#else
+        QSKIP("needs a file size limit");
+#endif
+    }
+
+    void aLoadThatFailsSaysWhyAndKeepsTheConversation()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath("broken.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version":"0.2","messages":[]})");
+        file.close();
+
+        ChatRootView *root = m_widget->rootView();
+        root->chatModel()->addMessage("Kept", ChatModel::User, {});
+        root->loadHistory(path);
+        QTRY_VERIFY(findItem(root, "statusStrip")->isVisible());
+        QCOMPARE(root->statusMessage(), "Failed to load chat history: Unsupported version: 0.2");
+        QCOMPARE(root->chatModel()->rowCount(), 1);
     }
 
     void theStatusLineCanBeDismissed()

@@ -1065,8 +1065,8 @@ void tst_SetupCheck::aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked()
         QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
     auto &store = Settings::CredentialStore::instance();
     QVERIFY(store.setValueAndWait(TestCloudProvider::keySetting, "tc-never-shown"));
-    const auto forgetKey = qScopeGuard(
-        [&store] { store.setValueAndWait(TestCloudProvider::keySetting, {}); });
+    const auto forgetKey
+        = qScopeGuard([&store] { store.setValueAndWait(TestCloudProvider::keySetting, {}); });
     m_server->reset();
     serveAs(*m_server, "OpenAI Compatible", "cloud-model");
 
@@ -1081,10 +1081,9 @@ void tst_SetupCheck::aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked()
         paths << QString::fromUtf8(request.method + ' ' + request.pathOnly());
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tc-never-shown"));
     }
-    QCOMPARE(paths,
-             QStringList({"GET /v1/models",
-                          "POST /v1/chat/completions",
-                          "POST /v1/chat/completions"}));
+    QCOMPARE(
+        paths,
+        QStringList({"GET /v1/models", "POST /v1/chat/completions", "POST /v1/chat/completions"}));
 
     // A fill-in-the-middle template does not suit it: its description says so.
     configure("Test Cloud", m_server->baseUrl(), "cloud-model", "CodeLlama FIM", "Basic Chat");

@@ -7,18 +7,18 @@
 #include "providers/openaicompatprovider.h"
 #include "providers/openrouterprovider.h"
 #include "settings/buttonaspect.h"
-#include "settingsui/configurationmanager.h"
 #include "settings/generalsettings.h"
-#include "settingsui/selectiondialogs.h"
 #include "settings/settingspageconstants.h"
-#include "settingsui/setupcheckdialog.h"
 #include "settings/trconstants.h"
+#include "settingsui/configurationmanager.h"
+#include "settingsui/selectiondialogs.h"
+#include "settingsui/setupcheckdialog.h"
 #include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,16 +3,16 @@
 
 #include "llmcore/providersmanager.h"
 #include "providers/providers.h"
-#include "settingsui/configurationmanager.h"
 #include "settings/generalsettings.h"
 #include "settings/settingspageconstants.h"
+#include "settingsui/configurationmanager.h"
 #include "settingsui/setupcheckdialog.h"
 #include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QApplication>
 #include <QJsonDocument>
