@@ -27,34 +27,24 @@ void SamplingParameters::writeTo(QJsonObject &target,
 
 SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
 {
+    const bool completion = type == LLMCore::RequestType::CodeCompletion;
+    const Settings::SamplingSettings &sampling = completion
+                                                     ? Settings::codeCompletionSettings().sampling
+                                                     : Settings::chatAssistantSettings().sampling;
     SamplingParameters parameters;
-    if (type == LLMCore::RequestType::CodeCompletion) {
-        const auto &settings = Settings::codeCompletionSettings();
-        parameters.maxTokens = settings.ccMaxTokens();
-        parameters.temperature = settings.ccTemperature();
-        if (settings.ccUseTopP())
-            parameters.topP = settings.ccTopP();
-        if (settings.ccUseTopK())
-            parameters.topK = settings.ccTopK();
-        if (settings.fimUseFrequencyPenalty())
-            parameters.frequencyPenalty = settings.fimFrequencyPenalty();
-        if (settings.ccUsePresencePenalty())
-            parameters.presencePenalty = settings.ccPresencePenalty();
-        parameters.ollamaLivetime = settings.fimOllamaLivetime.expandedValue();
-    } else {
-        const auto &settings = Settings::chatAssistantSettings();
-        parameters.maxTokens = settings.chatMaxTokens();
-        parameters.temperature = settings.chatTemperature();
-        if (settings.chatUseTopP())
-            parameters.topP = settings.chatTopP();
-        if (settings.chatUseTopK())
-            parameters.topK = settings.chatTopK();
-        if (settings.chatUseFrequencyPenalty())
-            parameters.frequencyPenalty = settings.chatFrequencyPenalty();
-        if (settings.chatUsePresencePenalty())
-            parameters.presencePenalty = settings.chatPresencePenalty();
-        parameters.ollamaLivetime = settings.chatOllamaLivetime.expandedValue();
-    }
+    parameters.maxTokens = sampling.maxTokens();
+    parameters.temperature = sampling.temperature();
+    if (sampling.useTopP())
+        parameters.topP = sampling.topP();
+    if (sampling.useTopK())
+        parameters.topK = sampling.topK();
+    if (sampling.useFrequencyPenalty())
+        parameters.frequencyPenalty = sampling.frequencyPenalty();
+    if (sampling.usePresencePenalty())
+        parameters.presencePenalty = sampling.presencePenalty();
+    parameters.ollamaLivetime
+        = completion ? Settings::codeCompletionSettings().fimOllamaLivetime.expandedValue()
+                     : Settings::chatAssistantSettings().chatOllamaLivetime.expandedValue();
     return parameters;
 }
 
