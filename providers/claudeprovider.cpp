@@ -206,11 +206,7 @@ void ClaudeProvider::listModels(const QString &baseUrl,
                                 const std::function<void(const Models &)> &done)
 {
     ModelListRequest::list(
-        modelListRequest(baseUrl),
-        QStringLiteral("Error fetching Claude models: %1"),
-        [this](const QJsonObject &reply) { return modelsFromList(reply); },
-        context,
-        done);
+        *this, baseUrl, QStringLiteral("Error fetching Claude models: %1"), context, done);
 }
 
 QStringList ClaudeProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)

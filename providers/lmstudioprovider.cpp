@@ -54,11 +54,7 @@ void LMStudioProvider::listModels(const QString &baseUrl,
                                   const std::function<void(const Models &)> &done)
 {
     ModelListRequest::list(
-        modelListRequest(baseUrl),
-        QStringLiteral("Error fetching models: %1"),
-        [this](const QJsonObject &reply) { return modelsFromList(reply); },
-        context,
-        done);
+        *this, baseUrl, QStringLiteral("Error fetching models: %1"), context, done);
 }
 
 QStringList LMStudioProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)

@@ -296,6 +296,21 @@ void ModelListRequest::list(const QNetworkRequest &request,
     });
 }
 
+void ModelListRequest::list(const LLMCore::Provider &provider,
+                            const QString &baseUrl,
+                            const QString &errorFormat,
+                            QObject *context,
+                            const std::function<void(const Models &)> &done)
+{
+    // The registry owns the provider for as long as the process runs.
+    list(
+        provider.modelListRequest(baseUrl),
+        errorFormat,
+        [&provider](const QJsonObject &reply) { return provider.modelsFromList(reply); },
+        context,
+        done);
+}
+
 Utils::expected_str<QByteArray> ModelListRequest::fetch(const QNetworkRequest &request,
                                                         const QString &errorFormat)
 {

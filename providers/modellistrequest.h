@@ -1,5 +1,6 @@
 #pragma once
 
+#include "llmcore/provider.h"
 #include "llmcore/replylimits.h"
 
 #include <utils/expected.h>
@@ -29,6 +30,14 @@ class ModelListRequest
 public:
     using Models = Utils::expected_str<QStringList>;
     using ModelsFromReply = std::function<QStringList(const QJsonObject &)>;
+
+    // A provider's listing: its own GET (modelListRequest) and reader of the reply
+    // (modelsFromList), as list() below.
+    static void list(const LLMCore::Provider &provider,
+                     const QString &baseUrl,
+                     const QString &errorFormat,
+                     QObject *context,
+                     const std::function<void(const Models &)> &done);
 
     // Sends the GET and returns at once; `done` gets the model names that `models` reads from
     // the reply's JSON object, or the reason there are none. It runs once, from the event loop,

@@ -162,11 +162,7 @@ void OllamaProvider::listModels(const QString &baseUrl,
                                 const std::function<void(const Models &)> &done)
 {
     ModelListRequest::list(
-        modelListRequest(baseUrl),
-        QStringLiteral("Error fetching models: %1"),
-        [this](const QJsonObject &reply) { return modelsFromList(reply); },
-        context,
-        done);
+        *this, baseUrl, QStringLiteral("Error fetching models: %1"), context, done);
 }
 
 QStringList OllamaProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType type)

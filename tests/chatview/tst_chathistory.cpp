@@ -6,6 +6,7 @@
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
@@ -22,12 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
-#endif
 
 using namespace Tesselo;
 using Tesselo::Chat::ChatModel;
@@ -488,17 +485,8 @@ private slots:
         ChatModel newer;
         newer.addMessage(content, ChatModel::User, {}); // within the token limit
 
-        // Files may not grow past 64 bytes for the save: the disk is full, as far as it can
-        // tell.
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit saved = limit;
-        limit.rlim_cur = 64;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const SerializationResult result = ChatSerializer::saveToFile(&newer, path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        const SerializationResult result = TestSupport::withFileSizeLimit(
+            64, [&] { return ChatSerializer::saveToFile(&newer, path); });
 
         QVERIFY(!result);
         // The system's reason, as it gives it.

@@ -9,6 +9,7 @@
 #include "providers/ollamaprovider.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
+#include "support/filesizelimit.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
@@ -24,12 +25,8 @@
 
 #include <memory>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
-#endif
 
 using namespace Tesselo;
 using namespace ChatViewTesting;
@@ -318,15 +315,7 @@ private slots:
         QQuickItem *text = findItem(root, "statusText");
         QVERIFY(!strip->isVisible());
 
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit saved = limit;
-        limit.rlim_cur = 64;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        root->saveHistory(path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        TestSupport::withFileSizeLimit(64, [&] { root->saveHistory(path); });
 
         QTRY_VERIFY(strip->isVisible());
         const QString shown = text->property("text").toString();

@@ -235,11 +235,7 @@ public:
                     const std::function<void(const Models &)> &done) override
     {
         Providers::ModelListRequest::list(
-            modelListRequest(baseUrl),
-            "Error fetching Test Cloud models: %1",
-            [this](const QJsonObject &reply) { return modelsFromList(reply); },
-            context,
-            done);
+            *this, baseUrl, "Error fetching Test Cloud models: %1", context, done);
     }
 };
 
