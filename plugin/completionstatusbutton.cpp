@@ -27,9 +27,10 @@ constexpr qsizetype maxShownErrorChars = 400;
 
 QIcon tintedIcon(Utils::Theme::Color color)
 {
-    return Utils::Icon({{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
-                         color}},
-                       Utils::Icon::ToolBarStyle)
+    return Utils::Icon(
+               {{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
+                 color}},
+               Utils::Icon::ToolBarStyle)
         .icon();
 }
 
@@ -87,7 +88,8 @@ CompletionStatusButton::CompletionStatusButton(CompletionStatus &status,
     connect(m_openSettings, &QAction::triggered, this, [] {
         // The options dialog runs modally: opened once the menu has closed, not from inside it.
         QTimer::singleShot(0, [] {
-            Core::ICore::showOptionsDialog(Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
+            Core::ICore::showOptionsDialog(
+                Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
         });
     });
     connect(m_projectCompletion, &QAction::triggered, this, [this](bool checked) {

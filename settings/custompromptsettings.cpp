@@ -5,8 +5,8 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/icore.h>
 #include <utils/layoutbuilder.h>
 
 #include <QFile>
@@ -114,11 +114,12 @@ CustomPromptSettings::CustomPromptSettings()
         // The editor takes the width and the height; the buttons beside it and the help below
         // keep their natural size.
         return Column{
-            Group{title(Tr::tr("Custom prompt for FIM model")),
-                  Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
-                         Row{customJsonTemplate,
-                             Column{saveCustomTemplateButton, loadCustomTemplateButton, Stretch(1)}},
-                         customJsonLegend}},
+            Group{
+                title(Tr::tr("Custom prompt for FIM model")),
+                Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
+                       Row{customJsonTemplate,
+                           Column{saveCustomTemplateButton, loadCustomTemplateButton, Stretch(1)}},
+                       customJsonLegend}},
         };
     });
 }

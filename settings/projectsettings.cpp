@@ -24,8 +24,8 @@ ProjectSettingsNotifier *ProjectSettingsNotifier::forProject(ProjectExplorer::Pr
 {
     if (!project)
         return nullptr;
-    if (auto notifier = project->findChild<ProjectSettingsNotifier *>(QString(),
-                                                                      Qt::FindDirectChildrenOnly))
+    if (auto notifier
+        = project->findChild<ProjectSettingsNotifier *>(QString(), Qt::FindDirectChildrenOnly))
         return notifier;
     return new ProjectSettingsNotifier(project);
 }

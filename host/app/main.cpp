@@ -4,15 +4,15 @@
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/coresetup.h>
-#include <coreplugin/icore.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <texteditor/texteditor.h>
 #include <utils/theme/theme.h>
 

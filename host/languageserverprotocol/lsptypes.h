@@ -148,7 +148,8 @@ public:
 
     bool isValid() const override
     {
-        return contains(uriKey) && contains(languageIdKey) && contains(versionKey) && contains(textKey);
+        return contains(uriKey) && contains(languageIdKey) && contains(versionKey)
+               && contains(textKey);
     }
 
     // The protocol's language identifier for a MIME type ("cpp", "python", "plaintext"...),

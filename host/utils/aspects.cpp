@@ -1,10 +1,10 @@
 #include "aspects.h"
 
 #include "historycompleter.h"
-#include <utils/host/historystore.h>
 #include "layoutbuilder.h"
 #include "macroexpander.h"
 #include "qtcsettings.h"
+#include <utils/host/historystore.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -849,9 +849,8 @@ void FilePathAspect::volatileValueToWidgets()
 
 // AspectContainer
 
-AspectContainer::AspectContainer(QObject *parent)
-    : QObject(parent)
-    , d(std::make_unique<Internal::AspectContainerPrivate>())
+AspectContainer::AspectContainer()
+    : d(std::make_unique<Internal::AspectContainerPrivate>())
 {}
 
 AspectContainer::~AspectContainer()

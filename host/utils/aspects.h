@@ -467,7 +467,9 @@ public:
     using Layouter = std::function<Layouting::Layout()>;
     using const_iterator = QList<BaseAspect *>::const_iterator;
 
-    explicit AspectContainer(QObject *parent = nullptr);
+    // As on the platform of this era, a container has no parent: it is a member or a static
+    // object, or another object adopts it with setParent().
+    AspectContainer();
     ~AspectContainer() override;
 
     AspectContainer(const AspectContainer &) = delete;

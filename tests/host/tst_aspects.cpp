@@ -2,9 +2,9 @@
 #include <utils/aspects.h>
 #include <utils/historycompleter.h>
 #include <utils/host/historystore.h>
+#include <utils/layoutbuilder.h>
 #include <utils/macroexpander.h>
 #include <utils/qtcsettings.h>
-#include <utils/layoutbuilder.h>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

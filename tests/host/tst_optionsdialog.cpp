@@ -1,9 +1,9 @@
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 #include <utils/aspects.h>
-#include <utils/qtcsettings.h>
 #include <utils/layoutbuilder.h>
+#include <utils/qtcsettings.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>

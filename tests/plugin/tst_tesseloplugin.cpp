@@ -9,13 +9,13 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/coresetup.h>
-#include <coreplugin/icore.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/icore.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
 #include <texteditor/texteditor.h>
 #include <utils/pathchooser.h>

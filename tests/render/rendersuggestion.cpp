@@ -11,8 +11,8 @@
 
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/coresetup.h>
-#include <coreplugin/icore.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/icore.h>
 #include <texteditor/texteditor.h>
 
 #include <QApplication>

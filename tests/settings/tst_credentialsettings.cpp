@@ -9,9 +9,9 @@
 #include "settings/settingspageconstants.h"
 #include "support/keyring.h"
 
+#include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
-#include <coreplugin/host/optionsdialog.h>
 #include <utils/qtcsettings.h>
 
 #include <QFile>

@@ -3,14 +3,14 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/host/coresetup.h>
-#include <coreplugin/icore.h>
-#include <coreplugin/idocument.h>
 #include <coreplugin/editormanager/ieditor.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/messageoutputwindow.h>
 #include <coreplugin/host/navigationwidget.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/host/outputpanearea.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/idocument.h>
 
 #include <extensionsystem/iplugin.h>
 #include <extensionsystem/pluginmanager.h>

@@ -1,7 +1,7 @@
 #include <coreplugin/host/optionsdialog.h>
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/icore.h>
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include <projectexplorer/projectpanelfactory.h>
 #include <projectexplorer/projectsettingswidget.h>
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/icore.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,9 +30,8 @@ namespace {
 bool hasOptionsPage(Utils::Id id)
 {
     const QList<Core::IOptionsPage *> pages = Core::IOptionsPage::allOptionsPages();
-    return std::any_of(pages.begin(), pages.end(), [id](Core::IOptionsPage *page) {
-        return page->id() == id;
-    });
+    return std::any_of(
+        pages.begin(), pages.end(), [id](Core::IOptionsPage *page) { return page->id() == id; });
 }
 
 } // namespace
