@@ -14,6 +14,7 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 
 #include <QJsonArray>
@@ -310,7 +311,7 @@ void tst_SetupCheck::initTestCase()
     Templates::registerTemplates();
     // The keys are read once, before any check runs, as the host and the command line do.
     Settings::providerSettings();
-    m_settingsPath = Core::ICore::settingsPath().toString();
+    m_settingsPath = Core::Host::settingsPath().toString();
 }
 
 void tst_SetupCheck::init()
@@ -328,7 +329,7 @@ void tst_SetupCheck::cleanup()
         setKey(Settings::providerSettings().claudeApiKey, {});
         setKey(Settings::providerSettings().openRouterApiKey, {});
     }
-    Core::ICore::setSettingsPath(m_settingsPath);
+    Core::Host::setSettingsPath(m_settingsPath);
 }
 
 void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer_data()
@@ -917,7 +918,7 @@ void tst_SetupCheck::theSettingsFileIsFoundAndRead()
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(file.toUtf8());
     }
-    Core::ICore::setSettingsPath(folder.path());
+    Core::Host::setSettingsPath(folder.path());
 
     SetupCheck check;
     check.setTargets(SetupCheck::Targets::CompletionOnly);
