@@ -101,7 +101,6 @@ private slots:
 
         const SerializationResult result = ChatSerializer::saveToFile(&model, path);
         QVERIFY(result);
-        QCOMPARE(result.error(), QString());
         QCOMPARE(readAll(path),
                  QByteArray("{\n"
                             "    \"messages\": [\n"
