@@ -9,6 +9,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/requestsettings.h"
 
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <texteditor/textdocument.h>
 
@@ -103,7 +104,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir settingsFolder;
-    Core::ICore::setSettingsPath(settingsFolder.path());
+    Core::Host::setSettingsPath(settingsFolder.path());
 
     auto &settings = Tesselo::Settings::codeCompletionSettings();
     settings.ccReadStringsBeforeCursor.setValue(50);

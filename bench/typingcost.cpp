@@ -13,6 +13,7 @@
 #include "settings/generalsettings.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    Core::ICore::setSettingsPath(home.path());
+    Core::Host::setSettingsPath(home.path());
     auto &general = Tesselo::Settings::generalSettings();
     general.enableTesselo.setValue(true);
     general.enableLogging.setValue(false);

@@ -142,7 +142,11 @@ bool TesseloClient::isEnabledForProject(ProjectExplorer::Project *project) const
             disconnect(project, nullptr, this, nullptr);
             projectSettings.erase(project);
         };
-        connect(project, &ProjectExplorer::Project::namedSettingsChanged, this, forget);
+        connect(Settings::ProjectSettingsNotifier::forProject(project),
+                &Settings::ProjectSettingsNotifier::saved,
+                this,
+                forget,
+                Qt::SingleShotConnection);
         connect(project, &QObject::destroyed, this, forget);
         known
             = projectSettings.emplace(project, std::make_unique<Settings::ProjectSettings>(project))

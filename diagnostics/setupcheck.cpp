@@ -25,6 +25,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -428,9 +429,7 @@ private:
     void checkSettingsFile()
     {
         const QString title = Tr::tr("Settings file found and readable");
-        const QString path = Core::ICore::settingsPath()
-                                 .pathAppended(QStringLiteral("tesselo-host.ini"))
-                                 .toUserOutput();
+        const QString path = QDir::toNativeSeparators(Core::ICore::settings()->fileName());
         const QFileInfo info(path);
         if (!info.exists()) {
             report(QStringLiteral("settings-file"),

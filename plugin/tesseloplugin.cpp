@@ -66,8 +66,10 @@ void TesseloPlugin::registerTemplates()
 
 void TesseloPlugin::createRequestSuggestionAction()
 {
-    const Utils::Icon requestIcon({{Constants::TESSELO_ICON_PATH, Utils::Theme::IconsBaseColor}},
-                                  Utils::Icon::ToolBarStyle);
+    const Utils::Icon requestIcon(
+        {{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
+          Utils::Theme::IconsBaseColor}},
+        Utils::Icon::ToolBarStyle);
 
     Core::ActionBuilder requestAction(this, Constants::TESSELO_REQUEST_SUGGESTION);
     requestAction.setText(Tr::tr("Request Tesselo Suggestion"));

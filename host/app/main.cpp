@@ -3,15 +3,16 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <texteditor/texteditor.h>
 #include <utils/theme/theme.h>
 
@@ -178,7 +179,7 @@ int main(int argc, char *argv[])
     }
 
     if (parser.isSet(settingsPathOption))
-        ICore::setSettingsPath(parser.value(settingsPathOption));
+        Host::setSettingsPath(parser.value(settingsPathOption));
     if (parser.isSet(logOption))
         MessageManager::setLogToStderr(true);
 
@@ -205,7 +206,7 @@ int main(int argc, char *argv[])
     addProjectActions(window);
     MessageManager::writeSilently(
         QString("Tesselo Host %1; settings in %2")
-            .arg(PluginManager::hostVersion(), ICore::settingsPath().toUserOutput()));
+            .arg(PluginManager::hostVersion(), Host::settingsPath().toUserOutput()));
     MessageManager::writeSilently(
         QString("Colour theme %1; chat background %2")
             .arg(Utils::Theme::creatorTheme()->id().isEmpty() ? QString("of the desktop")

@@ -10,6 +10,7 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
@@ -75,7 +76,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         // Before any settings are read, so they and the history folder live in this run only.
-        Core::ICore::setSettingsPath(m_home.path());
+        Core::Host::setSettingsPath(m_home.path());
         LLMCore::ProvidersManager::instance()->registerProvider<Providers::OllamaProvider>();
         Templates::registerTemplates();
     }

@@ -100,8 +100,8 @@ private slots:
         QCOMPARE(sideBarChatsNamed("TesseloChat"), 1);
         {
             Internal::TesseloPlugin plugin;
-            plugin.initialize();
-            plugin.initialize();
+            plugin.initialize({}, nullptr);
+            plugin.initialize({}, nullptr);
             QCOMPARE(panesNamed("TesseloChat"), 2);
             QCOMPARE(sideBarChatsNamed("TesseloChat"), 2);
         }

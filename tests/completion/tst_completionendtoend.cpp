@@ -81,7 +81,7 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_plugin = std::make_unique<TesseloPlugin>();
-        m_plugin->initialize();
+        m_plugin->initialize({}, nullptr);
         QVERIFY(m_plugin->delayedInitialize());
         m_client = qobject_cast<Tesselo::TesseloClient *>(
             LanguageClient::LanguageClientManager::clients().value(0));

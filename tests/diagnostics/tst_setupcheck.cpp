@@ -15,6 +15,7 @@
 #include "templates/templates.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 
 #include <QJsonArray>
@@ -252,7 +253,7 @@ void tst_SetupCheck::initTestCase()
     Templates::registerTemplates();
     // The keys are read once, before any check runs, as the host and the command line do.
     Settings::providerSettings();
-    m_settingsPath = Core::ICore::settingsPath().toString();
+    m_settingsPath = Core::Host::settingsPath().toString();
 }
 
 void tst_SetupCheck::init()
@@ -270,7 +271,7 @@ void tst_SetupCheck::cleanup()
         setKey(Settings::providerSettings().claudeApiKey, {});
         setKey(Settings::providerSettings().openRouterApiKey, {});
     }
-    Core::ICore::setSettingsPath(m_settingsPath);
+    Core::Host::setSettingsPath(m_settingsPath);
 }
 
 void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer_data()
@@ -994,7 +995,7 @@ void tst_SetupCheck::theSettingsFileIsFoundAndRead()
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(file.toUtf8());
     }
-    Core::ICore::setSettingsPath(folder.path());
+    Core::Host::setSettingsPath(folder.path());
 
     SetupCheck check;
     check.setTargets(SetupCheck::Targets::CompletionOnly);

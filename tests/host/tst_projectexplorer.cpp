@@ -1,10 +1,10 @@
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
 #include <utils/qtcsettings.h>
 
@@ -29,6 +29,14 @@ using Utils::FilePath;
 
 namespace {
 
+// A panel widget as a plug-in writes one: the subclass says what the panel shows around it.
+class PanelWidget final : public ProjectSettingsWidget
+{
+public:
+    using ProjectSettingsWidget::setGlobalSettingsId;
+    using ProjectSettingsWidget::setUseGlobalSettingsCheckBoxVisible;
+};
+
 // A panel whose widget counts the projects it was made for.
 class CountingFactory final : public ProjectPanelFactory
 {
@@ -39,7 +47,7 @@ public:
         setDisplayName(name);
         setCreateWidgetFunction([this, name](Project *project) {
             made.append(project);
-            auto widget = new ProjectSettingsWidget;
+            auto widget = new PanelWidget;
             widget->setObjectName(name);
             widget->setUseGlobalSettingsCheckBoxVisible(true);
             auto layout = new QVBoxLayout(widget);
@@ -160,10 +168,8 @@ private slots:
         Project *project = ProjectManager::openProject(path("second"));
         QVERIFY(project);
         QVERIFY(!project->namedSettings("Tesselo.ProjectSettings").isValid());
-        QSignalSpy namedChanged(project, &Project::namedSettingsChanged);
         project->setNamedSettings("Tesselo.ProjectSettings", stored);
         project->setNamedSettings("Other.Flag", true);
-        QCOMPARE(namedChanged.count(), 2);
         ProjectManager::closeProject(project);
 
         // Another folder has settings of its own.
@@ -209,9 +215,6 @@ private slots:
     {
         CountingFactory late(1000, "Tesselo");
         CountingFactory early(10, "Editor");
-        ProjectPanelFactory::registerFactory(&late);
-        ProjectPanelFactory::registerFactory(&early);
-        ProjectPanelFactory::registerFactory(&early);
         QCOMPARE(ProjectPanelFactory::factories(), (QList<ProjectPanelFactory *>{&early, &late}));
 
         Project *project = ProjectManager::openProject(path("second"));
@@ -224,7 +227,7 @@ private slots:
 
     void settingsWidgetAnnouncesUseGlobalChanges()
     {
-        ProjectSettingsWidget widget;
+        PanelWidget widget;
         QVERIFY(widget.useGlobalSettings());
         QVERIFY(!widget.isUseGlobalSettingsCheckBoxVisible());
         QSignalSpy spy(&widget, &ProjectSettingsWidget::useGlobalSettingsChanged);
@@ -239,7 +242,7 @@ private slots:
 
     void panelCheckBoxDrivesAndFollowsTheWidget()
     {
-        auto widget = new ProjectSettingsWidget;
+        auto widget = new PanelWidget;
         std::unique_ptr<QWidget> panel(Internal::createProjectPanel(widget));
         panel->show();
         auto box = panel->findChild<QCheckBox *>("UseGlobalSettingsCheckBox");
@@ -273,7 +276,7 @@ private slots:
     void globalSettingsLinkOpensThatOptionsPage()
     {
         const GlobalPage page;
-        auto widget = new ProjectSettingsWidget;
+        auto widget = new PanelWidget;
         widget->setUseGlobalSettingsCheckBoxVisible(true);
         widget->setGlobalSettingsId("Test.GlobalPage");
         std::unique_ptr<QWidget> panel(Internal::createProjectPanel(widget));
@@ -297,8 +300,6 @@ private slots:
     {
         CountingFactory tesselo(1000, "Tesselo");
         CountingFactory editor(10, "Editor");
-        ProjectPanelFactory::registerFactory(&tesselo);
-        ProjectPanelFactory::registerFactory(&editor);
         Project *first = ProjectManager::openProject(path("second"));
         Project *second = ProjectManager::openProject(path("third"));
 

@@ -8,13 +8,14 @@
 
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/icore.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
 #include <texteditor/texteditor.h>
 #include <utils/pathchooser.h>
@@ -59,7 +60,7 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_plugin = std::make_unique<TesseloPlugin>();
-        m_plugin->initialize();
+        m_plugin->initialize({}, nullptr);
         m_server.reset();
         m_server.setRoute("/api/generate", ScriptedReply::stream({completionReply}));
     }
@@ -84,7 +85,7 @@ private slots:
     void initializationRegistersEveryProviderAndTemplate()
     {
         // init() has run initialize(); a second run must leave the same registries behind.
-        m_plugin->initialize();
+        m_plugin->initialize({}, nullptr);
         QCOMPARE(Tesselo::LLMCore::ProvidersManager::instance()->providersNames(),
                  QStringList({"Claude", "LM Studio", "Ollama", "OpenAI Compatible", "OpenRouter"}));
         const auto *templates = Tesselo::LLMCore::PromptTemplateManager::instance();
@@ -285,10 +286,10 @@ private slots:
         // A user resource folder of this test alone: nothing has made the chat folder yet.
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        const Utils::FilePath previousHome = Core::ICore::settingsPath();
-        Core::ICore::setSettingsPath(home.path());
+        const Utils::FilePath previousHome = Core::Host::settingsPath();
+        Core::Host::setSettingsPath(home.path());
         const auto restoreHome
-            = qScopeGuard([&] { Core::ICore::setSettingsPath(previousHome.toString()); });
+            = qScopeGuard([&] { Core::Host::setSettingsPath(previousHome.toString()); });
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(

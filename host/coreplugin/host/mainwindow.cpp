@@ -3,13 +3,14 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
-#include <coreplugin/idocument.h>
 #include <coreplugin/editormanager/ieditor.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/messageoutputwindow.h>
 #include <coreplugin/host/navigationwidget.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/host/outputpanearea.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/idocument.h>
 
 #include <extensionsystem/iplugin.h>
 #include <extensionsystem/pluginmanager.h>
@@ -42,7 +43,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setObjectName("MainWindow");
     setWindowTitle(tr("Tesselo Host"));
-    ICore::setMainWindow(this);
+    Host::setMainWindow(this);
     // The menu bar must be this window's before containers refer to it. The action manager is
     // this window's child: its commands and menus go with the window.
     m_actionManager = new ActionManager(this, menuBar());
@@ -97,7 +98,7 @@ MainWindow::~MainWindow()
     // that asks has happened in closeEvent, or the window goes without one).
     EditorManager::closeAllDocuments(false);
     if (ICore::mainWindow() == this)
-        ICore::setMainWindow(nullptr);
+        Host::setMainWindow(nullptr);
 }
 
 void MainWindow::createMenus()
@@ -140,7 +141,7 @@ void MainWindow::createMenus()
         .setText(tr("&Options..."))
         .setMenuRole(QAction::PreferencesRole)
         .addToContainer(Constants::M_TOOLS)
-        .addOnTriggered(this, [this] { showOptionsDialog({}, this); });
+        .addOnTriggered(this, [this] { ICore::showOptionsDialog({}, this); });
 
     ActionBuilder(this, Constants::TOGGLE_OUTPUT_PANE)
         .setText(tr("Show &Output Pane"))

@@ -5,9 +5,8 @@
 #include <projectexplorer/projectpanelfactory.h>
 #include <projectexplorer/projectsettingswidget.h>
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
-#include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +21,20 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ProjectExplorer::Internal {
+
+namespace {
+
+bool hasOptionsPage(Utils::Id id)
+{
+    const QList<Core::IOptionsPage *> pages = Core::IOptionsPage::allOptionsPages();
+    return std::any_of(
+        pages.begin(), pages.end(), [id](Core::IOptionsPage *page) { return page->id() == id; });
+}
+
+} // namespace
 
 Project *showOpenProjectDialog(QWidget *parent)
 {
@@ -88,7 +100,7 @@ QWidget *createProjectPanel(ProjectSettingsWidget *widget, QWidget *parent)
         // The link leads somewhere only when an options page carries that id.
         globalLink->setVisible(widget->isUseGlobalSettingsCheckBoxVisible()
                                && widget->globalSettingsId().isValid()
-                               && Core::IOptionsPage::optionsPage(widget->globalSettingsId()));
+                               && hasOptionsPage(widget->globalSettingsId()));
     };
     updateHeader();
     QObject::connect(useGlobal, &QCheckBox::toggled, widget, [widget](bool checked) {
@@ -105,7 +117,7 @@ QWidget *createProjectPanel(ProjectSettingsWidget *widget, QWidget *parent)
                      updateHeader);
     QObject::connect(widget, &ProjectSettingsWidget::globalSettingsIdChanged, panel, updateHeader);
     QObject::connect(globalLink, &QLabel::linkActivated, widget, [widget] {
-        Core::showOptionsDialog(widget->globalSettingsId(), widget);
+        Core::ICore::showOptionsDialog(widget->globalSettingsId(), widget);
     });
     return panel;
 }
