@@ -11,7 +11,8 @@ void SamplingParameters::writeTo(QJsonObject &target,
                                  QLatin1String maxTokensKey,
                                  Penalties penalties) const
 {
-    target.insert(maxTokensKey, maxTokens);
+    if (maxTokens)
+        target.insert(maxTokensKey, *maxTokens);
     target.insert(QLatin1String("temperature"), temperature);
     if (topP)
         target.insert(QLatin1String("top_p"), *topP);
@@ -25,6 +26,12 @@ void SamplingParameters::writeTo(QJsonObject &target,
         target.insert(QLatin1String("presence_penalty"), *presencePenalty);
 }
 
+// A negative limit means none: no server takes it as a number.
+static std::optional<qint64> tokenLimit(qint64 setting)
+{
+    return setting < 0 ? std::nullopt : std::optional<qint64>(setting);
+}
+
 SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
 {
     const bool completion = type == LLMCore::RequestType::CodeCompletion;
@@ -32,7 +39,7 @@ SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
                                                      ? Settings::codeCompletionSettings().sampling
                                                      : Settings::chatAssistantSettings().sampling;
     SamplingParameters parameters;
-    parameters.maxTokens = sampling.maxTokens();
+    parameters.maxTokens = tokenLimit(sampling.maxTokens());
     parameters.temperature = sampling.temperature();
     if (sampling.useTopP())
         parameters.topP = sampling.topP();
