@@ -136,8 +136,7 @@ int CompleteCommand::run(const Invocation &invocation)
     LLMClientInterface server;
     auto handler = server.findChild<LLMCore::RequestHandler *>();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.ccUrl.expandedValue()),
-                    invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
-                                                  : defaultTimeoutMs);
+                    invocation.timeoutMs(defaultTimeoutMs));
 
     wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
     const SentRequest &sent = wait.sent();

@@ -25,6 +25,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -186,11 +189,9 @@ bool hasOwnFimEndpoint(const LLMCore::Provider &provider)
 
 QString suggestedTemplate(const QString &providerName, bool fim)
 {
-    if (providerName == QLatin1String("Ollama"))
-        return fim ? QStringLiteral("Ollama Auto FIM") : QStringLiteral("Ollama Auto Chat");
-    if (providerName == QLatin1String("Claude"))
-        return fim ? QStringLiteral("Claude Code Completion") : QStringLiteral("Claude Chat");
-    return QStringLiteral("Basic Chat");
+    return Diagnostics::suggestedTemplate(providerName,
+                                          fim ? LLMCore::RequestType::CodeCompletion
+                                              : LLMCore::RequestType::Chat);
 }
 
 // One kind of request the doctor checks: code completion or chat, with its settings as they are
@@ -260,13 +261,15 @@ Target chatTarget()
 
 // The request the target's settings make, built as the completion server and the chat client
 // build theirs (message builder or message list, template, provider), asking for few tokens.
-LLMCore::LLMConfig probeConfig(const Target &target)
+// Without the key, the credential store is not asked: the body does not depend on it.
+LLMCore::LLMConfig probeConfig(const Target &target, bool withKey = true)
 {
     LLMCore::LLMConfig config;
     config.provider = target.provider;
     config.promptTemplate = target.promptTemplate;
     config.requestType = target.requestType;
-    config.apiKey = target.provider->apiKey();
+    if (withKey)
+        config.apiKey = target.provider->apiKey();
     config.url = QUrl(QString(target.url + target.endpoint()));
 
     if (target.isChat()) {
@@ -359,6 +362,41 @@ struct FetchOutcome
 };
 
 } // namespace
+
+QString suggestedTemplate(const QString &providerName, LLMCore::RequestType type)
+{
+    const bool completion = type == LLMCore::RequestType::CodeCompletion;
+    if (providerName == QLatin1String("Ollama"))
+        return completion ? QStringLiteral("Ollama Auto FIM") : QStringLiteral("Ollama Auto Chat");
+    if (providerName == QLatin1String("Claude"))
+        return completion ? QStringLiteral("Claude Code Completion")
+                          : QStringLiteral("Claude Chat");
+    return QStringLiteral("Basic Chat");
+}
+
+bool templateSuits(LLMCore::Provider &provider,
+                   LLMCore::PromptTemplate &promptTemplate,
+                   LLMCore::RequestType type)
+{
+    const bool fim = promptTemplate.type() == LLMCore::TemplateType::Fim;
+    if (fim && (type == LLMCore::RequestType::Chat || !hasOwnFimEndpoint(provider)))
+        return false;
+    Target target;
+    target.requestType = type;
+    target.provider = &provider;
+    target.promptTemplate = &promptTemplate;
+    target.providerName = provider.name();
+    target.model = QStringLiteral("model");
+    target.url = provider.url();
+    const LLMCore::LLMConfig config = probeConfig(target, false);
+    return provider.validateRequest(config.providerRequest, promptTemplate.type()).isEmpty();
+}
+
+bool providerNeedsKey(const QString &providerName)
+{
+    const std::optional<KeyNeed> need = keyNeedOf(providerName);
+    return need && need->required;
+}
 
 // One run of the checks. Each step reports exactly one result; the next step starts when it has.
 // After cancel() or a restart the run is stopped: nothing it still hears of is reported, and it
@@ -473,50 +511,75 @@ private:
 
     void checkSettingsFile()
     {
-        const QString title = Tr::tr("Settings file found and readable");
-        const QString path = Core::ICore::settingsPath()
-                                 .pathAppended(QStringLiteral("tesselo-host.ini"))
-                                 .toUserOutput();
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Pass,
-                   Tr::tr("No settings file at %1 yet: Tesselo uses its defaults. The file is "
-                          "written when settings are applied.")
-                       .arg(path));
-            return;
+        const QString title = Tr::tr("Settings file readable and writable");
+        const QFileInfo info(Core::ICore::settings()->fileName());
+        const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (info.exists()) {
+            QFile file(info.absoluteFilePath());
+            if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 cannot be read (%2): Tesselo runs with its defaults. Make the "
+                              "file readable, or move it away to start afresh.")
+                           .arg(path, info.isFile() ? file.errorString() : Tr::tr("not a file")));
+                return;
+            }
+            file.close();
+            switch (Core::ICore::settings()->status()) {
+            case QSettings::NoError:
+                break;
+            case QSettings::AccessError:
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 cannot be read or written: check its permissions.").arg(path));
+                return;
+            case QSettings::FormatError:
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 is not a valid settings file: Tesselo runs with its defaults. "
+                              "Move it away to start afresh.")
+                           .arg(path));
+                return;
+            }
         }
-        QFile file(path);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (const QString why = unwritableReason(info); !why.isEmpty()) {
             report(QStringLiteral("settings-file"),
                    title,
                    Status::Fail,
-                   Tr::tr("%1 cannot be read (%2): Tesselo runs with its defaults. Make the file "
-                          "readable, or move it away to start afresh.")
-                       .arg(path, info.isFile() ? file.errorString() : Tr::tr("not a file")));
+                   Tr::tr("%1 cannot be written: changes will be lost at exit (%2). Make its "
+                          "folder writable, or use another settings folder (--settings-path).")
+                       .arg(path, why));
             return;
         }
-        file.close();
-        switch (Core::ICore::settings()->status()) {
-        case QSettings::NoError:
-            break;
-        case QSettings::AccessError:
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Fail,
-                   Tr::tr("%1 cannot be read or written: check its permissions.").arg(path));
-            return;
-        case QSettings::FormatError:
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Fail,
-                   Tr::tr("%1 is not a valid settings file: Tesselo runs with its defaults. Move "
-                          "it away to start afresh.")
-                       .arg(path));
-            return;
-        }
-        report(QStringLiteral("settings-file"), title, Status::Pass, Tr::tr("Read %1.").arg(path));
+        report(QStringLiteral("settings-file"),
+               title,
+               Status::Pass,
+               info.exists() ? Tr::tr("Read %1; it can be written.").arg(path)
+                             : Tr::tr("No settings file at %1 yet: Tesselo uses its defaults. The "
+                                      "file is written when settings are applied.")
+                                   .arg(path));
+    }
+
+    // Why the settings store could not write its file, or nothing. The store writes a new file
+    // beside the old one and puts it in its place, so the folder must take a new file with
+    // something in it; opening one is not enough (a full disk or a size limit fails the write).
+    static QString unwritableReason(const QFileInfo &settingsFile)
+    {
+        const QString folder = settingsFile.absolutePath();
+        if (!QDir().mkpath(folder))
+            return Tr::tr("its folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        if (settingsFile.exists() && !Core::ICore::settings()->isWritable())
+            return Tr::tr("the file is read-only");
+        QTemporaryFile probe(folder + QStringLiteral("/.tesselo-write-check-XXXXXX"));
+        if (!probe.open())
+            return probe.errorString();
+        const QByteArray line(512, '#');
+        if (probe.write(line) != line.size() || !probe.flush())
+            return probe.errorString();
+        return {};
     }
 
     // --- Credential store ----------------------------------------------------------------------
@@ -573,8 +636,7 @@ private:
         }
         QStringList needing;
         for (const Target &target : std::as_const(m_targets)) {
-            const std::optional<KeyNeed> need = keyNeedOf(target.providerName);
-            if (need && need->required && !needing.contains(target.providerName))
+            if (providerNeedsKey(target.providerName) && !needing.contains(target.providerName))
                 needing.append(target.providerName);
         }
         const QString unreachable

@@ -36,6 +36,7 @@ private:
     void registerTemplates();
     void createRequestSuggestionAction();
     void createChatHosts();
+    void createTesseloMenu();
     void setupProjectPanel();
     void setupConfigurationManager();
     void handleRequestSuggestion();

@@ -3,6 +3,7 @@
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/tesselotr.h"
+#include "providers/modellistrequest.h"
 #include "settings/buttonaspect.h"
 #include "settings/generalsettings.h"
 #include "settings/selectiondialogs.h"
@@ -50,10 +51,8 @@ void ConfigurationManager::selectProvider()
     auto &target = button == &m_generalSettings.ccSelectProvider ? m_generalSettings.ccProvider
                                                                  : m_generalSettings.caProvider;
     // Opened once the click has been fully handled, not from inside the button's signal.
-    QTimer::singleShot(0, this, [providers, &target] {
-        Settings::showSelectionDialog(
-            providers, target, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
-    });
+    QTimer::singleShot(
+        0, this, [providers, &target] { Settings::showProviderSelectionDialog(providers, target); });
 }
 
 void ConfigurationManager::selectModel()
@@ -81,7 +80,11 @@ void ConfigurationManager::selectModel()
 
     const QStringList models = provider->getInstalledModels(url);
     if (models.isEmpty()) {
-        Settings::showModelsNotFoundDialog(target);
+        // A server that answered but lists nothing may still serve a model typed by hand.
+        if (Providers::ModelListRequest::lastFailure())
+            Settings::showModelsNotFoundDialog(target);
+        else
+            Settings::showModelsNotListedDialog(target);
         return;
     }
 

@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <csignal>
@@ -80,6 +82,23 @@ void addProjectActions(QWidget *window)
         .addOnTriggered(window, [window] {
             ProjectExplorer::Internal::showProjectSettingsDialog(nullptr, window);
         });
+}
+
+// Why the settings would not reach the disk at exit, or nothing. The settings store writes a
+// new file beside the old one and renames it, so the folder must take a file with something in
+// it: opening one is not enough (a full disk or a file size limit fails only the write).
+QString settingsWriteProblem()
+{
+    const QFileInfo file(ICore::settings()->fileName());
+    if (!QDir().mkpath(file.absolutePath()))
+        return "its folder cannot be made";
+    if (file.exists() && !ICore::settings()->isWritable())
+        return "the file is read-only";
+    QTemporaryFile probe(file.absolutePath() + "/.tesselo-host-write-check-XXXXXX");
+    const QByteArray bytes(512, '#');
+    if (!probe.open() || probe.write(bytes) != bytes.size() || !probe.flush())
+        return probe.errorString();
+    return {};
 }
 
 } // namespace
@@ -211,6 +230,11 @@ int main(int argc, char *argv[])
             .arg(Utils::Theme::creatorTheme()->id().isEmpty() ? QString("of the desktop")
                                                               : Utils::Theme::creatorTheme()->id(),
                  Utils::creatorColor(Utils::Theme::BackgroundColorNormal).name()));
+    if (const QString problem = settingsWriteProblem(); !problem.isEmpty()) {
+        MessageManager::writeFlashing(
+            QString("The settings file %1 cannot be written: changes will be lost at exit (%2)")
+                .arg(QDir::toNativeSeparators(ICore::settings()->fileName()), problem));
+    }
     PluginManager::loadPlugins();
     if (parser.isSet(projectOption)) {
         const auto folder

@@ -8,8 +8,12 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace TextEditor {
 
@@ -156,6 +160,22 @@ void TextEditorWidget::showSuggestion()
     m_shownAt.setKeepPositionOnInsert(true);
     document()->markContentsDirty(block.position(), block.length());
     viewport()->update();
+    revealSuggestion(block);
+}
+
+// A suggestion of several lines shown at the bottom of the view would be cut off: scroll it
+// into view, as far as the cursor line stays in view.
+void TextEditorWidget::revealSuggestion(const QTextBlock &block)
+{
+    const qreal lineHeight = fontMetrics().lineSpacing();
+    const QRectF shown = blockBoundingGeometry(block).translated(contentOffset());
+    const qreal below = shown.bottom() - viewport()->height();
+    if (below <= 0 || lineHeight <= 0)
+        return;
+    const int lines = std::min(int(std::ceil(below / lineHeight)),
+                               int(std::floor(cursorRect().top() / lineHeight)));
+    if (lines > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
 }
 
 void TextEditorWidget::hideSuggestion()

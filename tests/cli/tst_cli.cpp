@@ -411,6 +411,11 @@ private slots:
             << ollamaStream({" \n ", ""}) << QStringList() << 1 << "suggestion from";
         QTest::newRow("a server that never answers, past --timeout")
             << none << QStringList{"--timeout", "1"} << 1 << "no complete reply within 1 s";
+        // The longest bound still fails at once on a refused connection: it is a bound, not a
+        // wait.
+        QTest::newRow("the longest --timeout")
+            << none << QStringList{"--timeout", "86400", "--url", refusingUrl()} << 1
+            << "Connection refused";
         QTest::newRow("a template that does not exist")
             << none << QStringList{"--template", "Nope FIM"} << 2
             << "no code completion template \"Nope FIM\"";
@@ -740,6 +745,13 @@ private slots:
         QTest::newRow("a timeout that is no number")
             << QStringList{"models", "--timeout", "soon"} << 2
             << "tesselo-cli: --timeout needs a whole number";
+        // In milliseconds these would wrap around an int: a bound of 0.7 s, or a negative one
+        // that never fires.
+        for (const char *seconds : {"0", "-1", "86401", "2147484", "4294968", "99999999999"}) {
+            QTest::newRow(qPrintable(QString("a timeout of %1 s").arg(seconds)))
+                << QStringList{"chat", "hello", "--timeout", seconds} << 2
+                << "tesselo-cli: --timeout needs a whole number of seconds from 1 to 86400 (24 h)";
+        }
         QTest::newRow("chat without a message")
             << QStringList{"chat"} << 2 << "tesselo-cli: chat needs a MESSAGE";
     }

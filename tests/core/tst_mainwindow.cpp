@@ -165,9 +165,12 @@ private slots:
                 result << action->text().remove('&');
             return result;
         };
-        QCOMPARE(titles(), QStringList({"File", "Tools", "Window", "Help"}));
-        for (const char *id :
-             {Constants::M_FILE, Constants::M_TOOLS, Constants::M_WINDOW, Constants::M_HELP})
+        QCOMPARE(titles(), QStringList({"File", "Edit", "Tools", "Window", "Help"}));
+        for (const char *id : {Constants::M_FILE,
+                               Constants::M_EDIT,
+                               Constants::M_TOOLS,
+                               Constants::M_WINDOW,
+                               Constants::M_HELP})
             QVERIFY(ActionManager::actionContainer(id)
                     && ActionManager::actionContainer(id)->menu());
 
@@ -175,7 +178,7 @@ private slots:
         project->menu()->setTitle("&Project");
         ActionManager::actionContainer(Constants::MENU_BAR)
             ->addMenu(ActionManager::actionContainer(Constants::M_WINDOW), project);
-        QCOMPARE(titles(), QStringList({"File", "Tools", "Project", "Window", "Help"}));
+        QCOMPARE(titles(), QStringList({"File", "Edit", "Tools", "Project", "Window", "Help"}));
         QCOMPARE(ActionManager::createMenu("Project"), project);
 
         auto menuTexts = [](const char *id) {
@@ -186,7 +189,45 @@ private slots:
         };
         QVERIFY(menuTexts(Constants::M_FILE).contains("Exit"));
         QVERIFY(menuTexts(Constants::M_HELP).contains("About Tesselo Host..."));
-        QVERIFY(menuTexts(Constants::M_TOOLS).contains("Options..."));
+        // The options dialog is where the platform has it, with the role that moves it into
+        // the application menu on macOS.
+        QVERIFY(menuTexts(Constants::M_EDIT).contains("Preferences..."));
+        QVERIFY(!menuTexts(Constants::M_TOOLS).contains("Options..."));
+        QCOMPARE(ActionManager::command(Constants::OPTIONS)->action()->menuRole(),
+                 QAction::PreferencesRole);
+    }
+
+    // Panes get their numbers by priority, whatever order they come in: the Window menu lists
+    // them in that order, and Alt+0 is the side bar's, not the pane area's.
+    void windowMenuListsThePanesInNumberOrder()
+    {
+        OutputPaneArea *area = m_window->outputPaneArea();
+        area->addPane("Test.First", "First By Priority", new QLabel("first"), 100);
+        area->addPane("Test.Last", "Last By Priority", new QLabel("last"), -100);
+
+        QStringList buttonsInOrder;
+        for (QToolButton *button : area->buttonBar()->findChildren<QToolButton *>())
+            buttonsInOrder << button->text();
+        std::sort(buttonsInOrder.begin(), buttonsInOrder.end());
+        QStringList paneEntries;
+        for (QAction *action : ActionManager::actionContainer(Constants::M_WINDOW)->menu()->actions()) {
+            const QString text = action->text().remove('&');
+            if (text == "First By Priority" || text == "General Messages"
+                || text == "Last By Priority")
+                paneEntries << text;
+        }
+        QCOMPARE(paneEntries,
+                 (QStringList{"First By Priority", "General Messages", "Last By Priority"}));
+        QCOMPARE(buttonsInOrder,
+                 (QStringList{"1 First By Priority", "2 General Messages", "3 Last By Priority"}));
+
+        QVERIFY(ActionManager::command(Constants::TOGGLE_OUTPUT_PANE)->keySequence().isEmpty());
+#ifdef Q_OS_MACOS
+        const QKeySequence sideBarKey(Qt::CTRL | Qt::Key_0);
+#else
+        const QKeySequence sideBarKey(Qt::ALT | Qt::Key_0);
+#endif
+        QCOMPARE(ActionManager::command(Constants::TOGGLE_LEFT_SIDEBAR)->keySequence(), sideBarKey);
     }
 
     void actionBuilderRegistersCommandThatTriggersTheAction()
@@ -285,7 +326,7 @@ private slots:
         QCOMPARE(shownParent, m_window.get());
     }
 
-    void toolsOptionsOpensTheOptionsDialog()
+    void editPreferencesOpensTheOptionsDialog()
     {
         bool shown = false;
         QTimer::singleShot(0, this, [&] {

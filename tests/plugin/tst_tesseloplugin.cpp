@@ -9,7 +9,10 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/icore.h>
+#include <coreplugin/coreconstants.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/host/outputpanearea.h>
 #include <languageclient/languageclientmanager.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
@@ -27,6 +30,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -134,6 +138,68 @@ private slots:
         // It sits in the right corner, after every other status-bar widget.
         const int right = button->mapTo(m_window.get(), QPoint(button->width(), 0)).x();
         QVERIFY(right > m_window->width() - 40);
+    }
+
+    // Tools > Tesselo, registered through the action manager as a plug-in does on the platform.
+    void toolsMenuHoldsTheTesseloCommands()
+    {
+        QMenu *tools = Core::ActionManager::actionContainer(Core::Constants::M_TOOLS)->menu();
+        QMenu *tesselo = nullptr;
+        for (QAction *action : tools->actions()) {
+            if (action->menu() && action->text().remove('&') == "Tesselo")
+                tesselo = action->menu();
+        }
+        QVERIFY(tesselo);
+        QStringList texts;
+        for (QAction *action : tesselo->actions())
+            texts << action->text();
+        QCOMPARE(texts,
+                 (QStringList{"Request Tesselo Suggestion",
+                              "Open Chat",
+                              "Check Setup...",
+                              "Tesselo Settings..."}));
+        QAction *request = tesselo->actions().constFirst();
+        QCOMPARE(request, Core::ActionManager::command("Tesselo.RequestSuggestion")->action());
+        QCOMPARE(request->shortcut(), requestKey);
+        // None of them may take the IDE's preferences' place in the application menu on macOS.
+        for (QAction *action : tesselo->actions().mid(1))
+            QCOMPARE(action->menuRole(), QAction::NoRole);
+
+        // A second initialisation adds no second menu.
+        m_plugin->initialize();
+        int menus = 0;
+        for (QAction *action : tools->actions())
+            menus += action->menu() && action->text().remove('&') == "Tesselo";
+        QCOMPARE(menus, 1);
+    }
+
+    void toolsMenuCommandsDoWhatTheySay()
+    {
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        area->hidePanes();
+        Core::ActionManager::command("Tesselo.OpenChat")->action()->trigger();
+        QVERIFY(area->isPaneVisible("TesseloChat"));
+
+        Core::ActionManager::command("Tesselo.CheckSetup")->action()->trigger();
+        QWidget *check = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits("Tesselo::Settings::SetupCheckDialog"))
+                check = widget;
+        }
+        QVERIFY(check);
+        check->close();
+
+        Utils::Id shownPage;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 10000);
+            auto dialog
+                = qobject_cast<Core::Internal::OptionsDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shownPage = dialog->currentPageId();
+            dialog->reject();
+        });
+        Core::ActionManager::command("Tesselo.OpenSettings")->action()->trigger();
+        QCOMPARE(shownPage, Utils::Id("Tesselo.1GeneralSettingsPageId"));
     }
 
     void requestWithoutClientWarns_data()

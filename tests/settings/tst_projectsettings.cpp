@@ -135,6 +135,43 @@ private slots:
         QVERIFY(!ProjectSettings(m_project).isEnabled());
     }
 
+    // Greyed while the project follows the global settings, the switch shows the value that
+    // decides, the general one; the project's own value comes back when it is unticked.
+    void greyedSwitchShowsTheGeneralValue_data()
+    {
+        QTest::addColumn<bool>("general");
+        QTest::newRow("general on") << true;
+        QTest::newRow("general off") << false;
+    }
+
+    void greyedSwitchShowsTheGeneralValue()
+    {
+        QFETCH(bool, general);
+        generalSettings().enableTesselo.setValue(general);
+        Panel panel(m_project);
+        QVERIFY(panel.useGlobal && panel.enable);
+        QVERIFY(!panel.widget->isEnabled());
+        QCOMPARE(panel.enable->isChecked(), general);
+
+        // The general switch changes while the panel is open.
+        generalSettings().enableTesselo.setValue(!general);
+        QCOMPARE(panel.enable->isChecked(), !general);
+
+        // Showing it stored nothing into the project.
+        QVERIFY(!ProjectSettings(m_project).enableTesselo());
+
+        panel.useGlobal->click();
+        QVERIFY(panel.widget->isEnabled());
+        QVERIFY(!panel.enable->isChecked());
+        QVERIFY(!ProjectSettings(m_project).isEnabled());
+        panel.enable->click();
+        QVERIFY(ProjectSettings(m_project).enableTesselo());
+
+        panel.useGlobal->click();
+        QCOMPARE(panel.enable->isChecked(), !general);
+        QVERIFY(ProjectSettings(m_project).enableTesselo());
+    }
+
     void chatHistoryPathDefaultsAndChangesAreStoredAtOnce()
     {
         const QString expected

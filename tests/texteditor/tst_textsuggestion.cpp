@@ -2,6 +2,9 @@
 #include <texteditor/texteditor.h>
 #include <texteditor/textsuggestion.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -90,6 +93,57 @@ private slots:
         QCOMPARE(first.layout()->lineCount(), 3);
         QVERIFY(firstRect.height() >= 3 * oneLine - 1);
         QVERIFY(m_editor->cursorRect(next).top() >= nextTop + 2 * oneLine - 1);
+    }
+
+    // On the last line in view, the further lines of a suggestion would be below the edge:
+    // the view scrolls so they show, while the cursor line stays in view.
+    void aSuggestionOnTheLastVisibleLineScrollsIntoView()
+    {
+        QString text;
+        for (int i = 1; i <= 200; ++i)
+            text += QString("line %1\n").arg(i);
+        setText(text, {1, 0});
+        const qreal lineHeight = m_editor->fontMetrics().lineSpacing();
+        // Put the cursor on the last line that is wholly in view.
+        QTextCursor cursor = m_editor->textCursor();
+        while (m_editor->cursorRect(cursor).bottom() + lineHeight < m_editor->viewport()->height())
+            cursor.movePosition(QTextCursor::NextBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        m_editor->setTextCursor(cursor);
+        const int scrolledBefore = m_editor->verticalScrollBar()->value();
+
+        suggest("\n    one();\n    two();\n    three();");
+
+        QVERIFY(m_editor->suggestionVisible());
+        QVERIFY(m_editor->verticalScrollBar()->value() > scrolledBefore);
+        // The suggestion's block ends where the next one begins.
+        const QTextCursor next(m_editor->textCursor().block().next());
+        const int shownBottom = m_editor->cursorRect(next).top();
+        QVERIFY2(shownBottom <= m_editor->viewport()->height() + 1,
+                 qPrintable(QString("bottom %1, view %2")
+                                .arg(shownBottom)
+                                .arg(m_editor->viewport()->height())));
+        QVERIFY(m_editor->cursorRect().top() >= 0);
+    }
+
+    // A one-line suggestion moves nothing.
+    void aOneLineSuggestionDoesNotScroll()
+    {
+        QString text;
+        for (int i = 1; i <= 200; ++i)
+            text += QString("line %1\n").arg(i);
+        setText(text, {10, 3});
+        const int before = m_editor->verticalScrollBar()->value();
+        suggest(" more");
+        QVERIFY(m_editor->suggestionVisible());
+        QCOMPARE(m_editor->verticalScrollBar()->value(), before);
+    }
+
+    void theEditorUsesTheSystemsFixedPitchFont()
+    {
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QCOMPARE(m_editor->font().family(), fixed.family());
+        QCOMPARE(QFontInfo(m_editor->font()).fixedPitch(), QFontInfo(fixed).fixedPitch());
     }
 
     void acceptingPutsTheTextInAtTheCursorAndKeepsWhatFollows_data()

@@ -103,6 +103,7 @@ private:
     void unregisterPane(IOutputPane *pane);
     void updatePane(IOutputPane *pane);
     void sortPanes();
+    void orderWindowMenu();
     void updateButtonTexts();
     QWidget *ensureWidget(Pane &pane);
     void setCurrent(Pane *pane);
