@@ -720,6 +720,36 @@ private slots:
         QCOMPARE(names.contains("chat.probe"), !options.contains("--completion"));
     }
 
+    // Without a credential store, only a provider in use that needs a key makes that worth a
+    // word on standard error; a local server needs none.
+    void theCredentialStoreIsMentionedOnlyWhenAKeyIsNeeded_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("mentioned");
+        QTest::newRow("Ollama for both") << QStringList{"models"} << false;
+        QTest::newRow("chat with Ollama") << QStringList{"chat", "hello"} << false;
+        QTest::newRow("chat with Claude")
+            << QStringList{"chat", "hello", "--provider", "Claude", "--url", refusingUrl()}
+            << true;
+        QTest::newRow("doctor with OpenRouter for chat")
+            << QStringList{"doctor", "--chat", "--provider", "OpenRouter", "--url", refusingUrl()}
+            << true;
+    }
+
+    void theCredentialStoreIsMentionedOnlyWhenAKeyIsNeeded()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, mentioned);
+        m_server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[{"name":"a"}]})"));
+        m_server.setRoute("/api/chat", ollamaChatStream({"Hi."}));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A session bus that is not there: the store cannot be reached.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        Cli cli(arguments + QStringList{"--settings-path", m_home->path()}, environment);
+        QVERIFY(cli.waitForFinished());
+        QCOMPARE(cli.err.count("Credential store"), mentioned ? 1 : 0);
+    }
+
     void theCommandLineIsChecked_data()
     {
         QTest::addColumn<QStringList>("arguments");
