@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace TextEditor {
 
@@ -71,8 +72,12 @@ void TextEditorWidget::setTextDocument(const QSharedPointer<TextDocument> &docum
     m_additionalCursors.clear();
     if (m_document)
         disconnect(m_document->document(), nullptr, this, nullptr);
-    m_document = document;
+    // The editor lets go of the old text document only here: it must outlive the switch.
+    const QSharedPointer<TextDocument> previous = std::exchange(m_document, document);
     setDocument(document->document());
+    // The text is drawn in the document's font: a document made elsewhere has the
+    // application's, not this editor's fixed-pitch one.
+    document->document()->setDefaultFont(font());
     connect(document->document(),
             &QTextDocument::contentsChange,
             this,

@@ -288,7 +288,7 @@ private slots:
         QMenu *menu = openMenu();
         QCOMPARE(menuTexts(menu),
                  (QStringList{"Request Tesselo Suggestion",
-                              "Check Setup",
+                              "Check Setup...",
                               "Tesselo Settings...",
                               "--",
                               "Completion in This Project"}));

@@ -139,11 +139,19 @@ private slots:
         QCOMPARE(m_editor->verticalScrollBar()->value(), before);
     }
 
+    // The text is drawn in its document's font, also for a document opened later.
     void theEditorUsesTheSystemsFixedPitchFont()
     {
         const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        QCOMPARE(m_editor->font().family(), fixed.family());
-        QCOMPARE(QFontInfo(m_editor->font()).fixedPitch(), QFontInfo(fixed).fixedPitch());
+        QCOMPARE(m_editor->document()->defaultFont().family(), fixed.family());
+        m_editor->setTextDocument(QSharedPointer<TextDocument>::create());
+        QCOMPARE(m_editor->document()->defaultFont().family(), fixed.family());
+        QCOMPARE(QFontInfo(m_editor->document()->defaultFont()).fixedPitch(),
+                 QFontInfo(fixed).fixedPitch());
+        // Every character takes the same width, as code is read.
+        const QFontMetrics metrics(m_editor->document()->defaultFont());
+        if (QFontInfo(fixed).fixedPitch())
+            QCOMPARE(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"));
     }
 
     void acceptingPutsTheTextInAtTheCursorAndKeepsWhatFollows_data()
