@@ -189,9 +189,8 @@ bool hasOwnFimEndpoint(const LLMCore::Provider &provider)
 
 QString suggestedTemplate(const QString &providerName, bool fim)
 {
-    return Diagnostics::suggestedTemplate(providerName,
-                                          fim ? LLMCore::RequestType::CodeCompletion
-                                              : LLMCore::RequestType::Chat);
+    return Diagnostics::suggestedTemplate(
+        providerName, fim ? LLMCore::RequestType::CodeCompletion : LLMCore::RequestType::Chat);
 }
 
 // One kind of request the doctor checks: code completion or chat, with its settings as they are

@@ -51,8 +51,9 @@ void ConfigurationManager::selectProvider()
     auto &target = button == &m_generalSettings.ccSelectProvider ? m_generalSettings.ccProvider
                                                                  : m_generalSettings.caProvider;
     // Opened once the click has been fully handled, not from inside the button's signal.
-    QTimer::singleShot(
-        0, this, [providers, &target] { Settings::showProviderSelectionDialog(providers, target); });
+    QTimer::singleShot(0, this, [providers, &target] {
+        Settings::showProviderSelectionDialog(providers, target);
+    });
 }
 
 void ConfigurationManager::selectModel()

@@ -160,18 +160,18 @@ void offerProviderDefaults(Utils::StringAspect &providerAspect)
     if (urlAspect.volatileValue() == url && templateAspect.volatileValue() == suited)
         return;
 
-    QMessageBox question(QMessageBox::Question,
-                         Tr::tr("Provider Changed"),
-                         Tr::tr("Use the default URL of %1, %2, and the template \"%3\", which "
-                                "suits it, for %4?")
-                             .arg(providerName,
-                                  url,
-                                  suited,
-                                  completion ? Tr::tr("code completion") : Tr::tr("chat")),
-                         QMessageBox::Yes | QMessageBox::No,
-                         Core::ICore::dialogParent());
-    question.setInformativeText(Tr::tr("No keeps the URL %1 and the template \"%2\".")
-                                    .arg(urlAspect.volatileValue(), templateAspect.volatileValue()));
+    QMessageBox question(
+        QMessageBox::Question,
+        Tr::tr("Provider Changed"),
+        Tr::tr("Use the default URL of %1, %2, and the template \"%3\", which "
+               "suits it, for %4?")
+            .arg(
+                providerName, url, suited, completion ? Tr::tr("code completion") : Tr::tr("chat")),
+        QMessageBox::Yes | QMessageBox::No,
+        Core::ICore::dialogParent());
+    question.setInformativeText(
+        Tr::tr("No keeps the URL %1 and the template \"%2\".")
+            .arg(urlAspect.volatileValue(), templateAspect.volatileValue()));
     question.setTextFormat(Qt::PlainText);
     question.setDefaultButton(QMessageBox::Yes);
     if (question.exec() != QMessageBox::Yes)

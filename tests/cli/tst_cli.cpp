@@ -729,8 +729,7 @@ private slots:
         QTest::newRow("Ollama for both") << QStringList{"models"} << false;
         QTest::newRow("chat with Ollama") << QStringList{"chat", "hello"} << false;
         QTest::newRow("chat with Claude")
-            << QStringList{"chat", "hello", "--provider", "Claude", "--url", refusingUrl()}
-            << true;
+            << QStringList{"chat", "hello", "--provider", "Claude", "--url", refusingUrl()} << true;
         QTest::newRow("doctor with OpenRouter for chat")
             << QStringList{"doctor", "--chat", "--provider", "OpenRouter", "--url", refusingUrl()}
             << true;

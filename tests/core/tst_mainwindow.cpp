@@ -210,7 +210,8 @@ private slots:
             buttonsInOrder << button->text();
         std::sort(buttonsInOrder.begin(), buttonsInOrder.end());
         QStringList paneEntries;
-        for (QAction *action : ActionManager::actionContainer(Constants::M_WINDOW)->menu()->actions()) {
+        for (QAction *action :
+             ActionManager::actionContainer(Constants::M_WINDOW)->menu()->actions()) {
             const QString text = action->text().remove('&');
             if (text == "First By Priority" || text == "General Messages"
                 || text == "Last By Priority")

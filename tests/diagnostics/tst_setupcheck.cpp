@@ -872,8 +872,10 @@ void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a file where the folder should be") << "under a file" << "cannot be made";
-    QTest::newRow("no byte can be written") << "size limit" << "";
+    QTest::newRow("a file where the folder should be") << "under a file"
+                                                       << "cannot be made";
+    QTest::newRow("no byte can be written") << "size limit"
+                                            << "";
 }
 
 void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck()
@@ -914,7 +916,8 @@ void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck()
     QVERIFY(runToTheEnd(check));
 
     COMPARE_CHECK(check, "settings-file", Status::Fail);
-    VERIFY_DETAIL_CONTAINS(check, "settings-file", "cannot be written: changes will be lost at exit");
+    VERIFY_DETAIL_CONTAINS(
+        check, "settings-file", "cannot be written: changes will be lost at exit");
     VERIFY_DETAIL_CONTAINS(check, "settings-file", reason);
     VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(folder));
     QVERIFY(!check.allPassed());

@@ -137,12 +137,7 @@ private slots:
 
     // Greyed while the project follows the global settings, the switch shows the value that
     // decides, the general one; the project's own value comes back when it is unticked.
-    void greyedSwitchShowsTheGeneralValue_data()
-    {
-        QTest::addColumn<bool>("general");
-        QTest::newRow("general on") << true;
-        QTest::newRow("general off") << false;
-    }
+    void greyedSwitchShowsTheGeneralValue_data() { newProjectFollowsTheGeneralSwitch_data(); }
 
     void greyedSwitchShowsTheGeneralValue()
     {

@@ -143,6 +143,15 @@ QStringList buttonTexts(QWidget *dialog)
     return texts;
 }
 
+// An Ollama model list out of alphabetical order, so that an order of our own would show.
+void listThreeModels(TestModelServer &server)
+{
+    server.setRoute("/api/tags",
+                    ScriptedReply::json(200,
+                                        R"({"models":[{"name":"zeta:1b"},{"name":"alpha:7b"},)"
+                                        R"({"name":"mid:3b"}]})"));
+}
+
 QStringList labelTexts(QWidget *dialog)
 {
     QStringList texts;
@@ -503,10 +512,7 @@ private slots:
 
         TestModelServer server;
         QVERIFY(server.isListening());
-        server.setRoute("/api/tags",
-                        ScriptedReply::json(200,
-                                            R"({"models":[{"name":"zeta:1b"},{"name":"alpha:7b"},)"
-                                            R"({"name":"mid:3b"}]})"));
+        listThreeModels(server);
 
         // Pending values count: the provider and URL just chosen or typed on the page.
         aspectFor(providerAspect).setValue("Claude");
@@ -760,22 +766,38 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("completion provider")
-            << "ccSelectProvider" << "ccProvider" << "OpenRouter" << "Select LLM Provider";
-        QTest::newRow("chat provider")
-            << "caSelectProvider" << "caProvider" << "LM Studio" << "Select LLM Provider";
-        QTest::newRow("completion template")
-            << "ccSelectTemplate" << "ccTemplate" << "Qwen FIM" << "Select Template";
-        QTest::newRow("chat template")
-            << "caSelectTemplate" << "caTemplate" << "Llama 3" << "Select Template";
-        QTest::newRow("listed model") << "ccSelectModel" << "ccModel" << "mid:3b"
+        QTest::newRow("completion provider") << "ccSelectProvider"
+                                             << "ccProvider"
+                                             << "OpenRouter"
+                                             << "Select LLM Provider";
+        QTest::newRow("chat provider") << "caSelectProvider"
+                                       << "caProvider"
+                                       << "LM Studio"
+                                       << "Select LLM Provider";
+        QTest::newRow("completion template") << "ccSelectTemplate"
+                                             << "ccTemplate"
+                                             << "Qwen FIM"
+                                             << "Select Template";
+        QTest::newRow("chat template") << "caSelectTemplate"
+                                       << "caTemplate"
+                                       << "Llama 3"
+                                       << "Select Template";
+        QTest::newRow("listed model") << "ccSelectModel"
+                                      << "ccModel"
+                                      << "mid:3b"
                                       << "Select LLM Model";
-        QTest::newRow("typed model, not in the history")
-            << "caSelectModel" << "caModel" << "my-own:1b" << "Model Selection";
-        QTest::newRow("url, not a default nor in the history")
-            << "ccSetUrl" << "ccUrl" << "http://10.1.2.3:5000" << "URL Selection";
-        QTest::newRow("chat url, a default")
-            << "caSetUrl" << "caUrl" << "http://localhost:1234" << "URL Selection";
+        QTest::newRow("typed model, not in the history") << "caSelectModel"
+                                                         << "caModel"
+                                                         << "my-own:1b"
+                                                         << "Model Selection";
+        QTest::newRow("url, not a default nor in the history") << "ccSetUrl"
+                                                               << "ccUrl"
+                                                               << "http://10.1.2.3:5000"
+                                                               << "URL Selection";
+        QTest::newRow("chat url, a default") << "caSetUrl"
+                                             << "caUrl"
+                                             << "http://localhost:1234"
+                                             << "URL Selection";
     }
 
     void returnKeepsTheStoredValue()
@@ -787,10 +809,7 @@ private slots:
 
         TestModelServer server;
         QVERIFY(server.isListening());
-        server.setRoute("/api/tags",
-                        ScriptedReply::json(200,
-                                            R"({"models":[{"name":"zeta:1b"},{"name":"mid:3b"},)"
-                                            R"({"name":"alpha:7b"}]})"));
+        listThreeModels(server);
         aspectFor("ccUrl").setValue(server.baseUrl());
         // Listing for completion, manual entry for chat.
         aspectFor("caProvider").setValue("OpenAI Compatible");
@@ -819,13 +838,16 @@ private slots:
         QTest::addColumn<QString>("suitedTemplate");
 
         QTest::newRow("completion, Return takes them")
-            << "cc" << "OpenRouter" << int(QMessageBox::NoButton) << "Basic Chat";
-        QTest::newRow("completion, Claude") << "cc" << "Claude" << int(QMessageBox::Yes)
-                                            << "Claude Code Completion";
-        QTest::newRow("chat, Claude") << "ca" << "Claude" << int(QMessageBox::Yes)
-                                      << "Claude Chat";
+            << "cc"
+            << "OpenRouter" << int(QMessageBox::NoButton) << "Basic Chat";
+        QTest::newRow("completion, Claude")
+            << "cc"
+            << "Claude" << int(QMessageBox::Yes) << "Claude Code Completion";
+        QTest::newRow("chat, Claude") << "ca"
+                                      << "Claude" << int(QMessageBox::Yes) << "Claude Chat";
         QTest::newRow("chat, No keeps URL and template")
-            << "ca" << "LM Studio" << int(QMessageBox::No) << "Basic Chat";
+            << "ca"
+            << "LM Studio" << int(QMessageBox::No) << "Basic Chat";
     }
 
     void choosingAProviderOffersItsDefaultsInOneQuestion()
@@ -853,7 +875,8 @@ private slots:
         // Both are named: what Yes would set, and what No keeps.
         QVERIFY2(question.text.contains(defaultUrl), qPrintable(question.text));
         QVERIFY2(question.text.contains('"' + suitedTemplate + '"'), qPrintable(question.text));
-        QVERIFY2(question.informativeText.contains(urlBefore), qPrintable(question.informativeText));
+        QVERIFY2(question.informativeText.contains(urlBefore),
+                 qPrintable(question.informativeText));
         QVERIFY2(question.informativeText.contains('"' + templateBefore + '"'),
                  qPrintable(question.informativeText));
         QCOMPARE(aspectFor(side + "Provider").value(), provider);
@@ -864,8 +887,8 @@ private slots:
         QCOMPARE(storedValue(promptTemplate), promptTemplate.value());
         // The template offered is one the setup check finds suits the provider.
         auto *chosen = LLMCore::ProvidersManager::instance()->getProviderByName(provider);
-        auto *suited = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(
-            suitedTemplate);
+        auto *suited
+            = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(suitedTemplate);
         QVERIFY(chosen && suited);
         QVERIFY(Diagnostics::templateSuits(*chosen,
                                            *suited,
