@@ -81,9 +81,9 @@ void takeChoice(Utils::StringAspect &aspect, const QString &choice)
 // trimmed text and stores it at once; an all-blank entry keeps the dialog open.
 void runEntryDialog(SettingsDialog &dialog, const QStringList &items, Utils::StringAspect &aspect)
 {
-    QComboBox *comboBox = dialog.addComboBox(items, aspect.value(), true);
-    // The entry starts from the value in use, listed or not: OK or Return keeps it.
-    comboBox->setEditText(aspect.value());
+    QComboBox *comboBox = dialog.addComboBox(items, aspect.volatileValue(), true);
+    // The entry starts from the value the field shows, listed or not: OK or Return keeps it.
+    comboBox->setEditText(aspect.volatileValue());
     dialog.addSpacing(12);
 
     auto *cancelButton = new QPushButton(text(TrConstants::CANCEL), &dialog);
