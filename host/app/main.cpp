@@ -5,11 +5,13 @@
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/messagelog.h>
 #include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
@@ -181,7 +183,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(settingsPathOption))
         Host::setSettingsPath(parser.value(settingsPathOption));
     if (parser.isSet(logOption))
-        MessageManager::setLogToStderr(true);
+        Host::setLogToStderr(true);
 
     PluginManager pluginManager;
     QObject::connect(
@@ -192,7 +194,7 @@ int main(int argc, char *argv[])
             }
             MessageManager::writeFlashing(line);
             // Problems with plug-ins always reach stderr as well.
-            if (!MessageManager::logToStderr())
+            if (!Host::logToStderr())
                 std::fprintf(stderr, "%s\n", qPrintable(line));
         });
     QStringList pluginPaths{PluginManager::defaultPluginPath()};
@@ -216,7 +218,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(projectOption)) {
         const auto folder
             = Utils::FilePath::fromString(QDir(parser.value(projectOption)).absolutePath());
-        if (!ProjectExplorer::ProjectManager::openProject(folder))
+        if (!ProjectExplorer::Host::openProject(folder))
             MessageManager::writeFlashing("Could not open the project " + folder.toUserOutput());
     }
     // Before the plug-ins' delayed initialisation, which finds the documents already open.

@@ -12,6 +12,7 @@
 
 #include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 
@@ -91,7 +92,7 @@ private slots:
         chat.caAutosave.setValue(true);
     }
 
-    void cleanup() { ProjectExplorer::ProjectManager::closeAllProjects(); }
+    void cleanup() { ProjectExplorer::Host::closeAllProjects(); }
 
     void aChatFileIsIndentedJsonWithItsVersionMessagesAndTotal()
     {
@@ -411,7 +412,7 @@ private slots:
         const QString projectDir = m_files.filePath("project");
         QVERIFY(QDir().mkpath(projectDir));
         ProjectExplorer::Project *project
-            = ProjectExplorer::ProjectManager::openProject(Utils::FilePath::fromString(projectDir));
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(projectDir));
         QVERIFY(project);
         const QString chats = m_files.filePath("project-chats/deeper");
         Settings::ProjectSettings(project).chatHistoryPath.setValue(chats);

@@ -11,6 +11,7 @@
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/mainwindow.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -136,14 +137,14 @@ private slots:
         ProjectExplorer::Project *project = nullptr;
         const auto closeProject = qScopeGuard([&project] {
             if (project)
-                ProjectExplorer::ProjectManager::closeProject(project);
+                ProjectExplorer::Host::closeProject(project);
         });
         TextEditorWidget *editor = nullptr;
         auto switchOff = [&project] {
             switchCompletionOff(project);
         };
         if (what == "project" || what == "switched off") {
-            project = ProjectExplorer::ProjectManager::openProject(
+            project = ProjectExplorer::Host::openProject(
                 Utils::FilePath::fromString(projectFolder.path()));
             QVERIFY(project);
             if (what == "project")

@@ -19,6 +19,7 @@
 #include <coreplugin/host/mainwindow.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/texteditor.h>
@@ -330,11 +331,11 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
         TextEditorWidget *editor = open(folder.filePath("inside.cpp"), "int \n", 0, 4);
 
         QMenu *menu = openMenu();

@@ -12,6 +12,7 @@
 #include <coreplugin/host/mainwindow.h>
 #include <coreplugin/icore.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
@@ -185,11 +186,11 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
         TestSupport::switchCompletionOff(project);
         QFile disabled(folder.filePath("off.cpp"));
         QVERIFY(disabled.open(QIODevice::WriteOnly));
@@ -288,11 +289,11 @@ private slots:
             = qScopeGuard([&] { Core::Host::setSettingsPath(previousHome.toString()); });
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
 
         ProjectExplorer::ProjectPanelFactory *factory = nullptr;
         for (auto candidate : ProjectExplorer::ProjectPanelFactory::factories()) {

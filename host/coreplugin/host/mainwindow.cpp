@@ -55,7 +55,7 @@ MainWindow::MainWindow(QWidget *parent)
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setEnabled(false);
     m_editorArea->addWidget(placeholder);
-    m_editorArea->addWidget(EditorManager::editorArea());
+    m_editorArea->addWidget(Host::editorArea());
     connect(EditorManager::instance(),
             &EditorManager::currentEditorChanged,
             this,
@@ -219,7 +219,7 @@ void MainWindow::openFiles()
 
 void MainWindow::updateEditorArea()
 {
-    m_editorArea->setCurrentIndex(EditorManager::editorArea()->count() > 0 ? 1 : 0);
+    m_editorArea->setCurrentIndex(Host::editorArea()->count() > 0 ? 1 : 0);
 }
 
 void MainWindow::createStatusBar()
