@@ -97,7 +97,9 @@ int main(int argc, char *argv[])
     QObject::connect(document, &TextEditor::TextDocument::contentsChangedWithPosition, [&] {
         clientTime += clock.nsecsElapsed() - changeStart;
     });
-    if (!client.reachable() || !client.documentOpen(document))
+    // The client's server answers "initialize" from the client's interface thread.
+    if (!QTest::qWaitFor([&client] { return client.reachable(); }, 10000)
+        || !client.documentOpen(document))
         return 1;
 
     QTextCursor cursor(widget->document()->findBlockByNumber(lineCount / 2));

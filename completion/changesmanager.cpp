@@ -1,5 +1,6 @@
 #include "changesmanager.h"
 
+#include "llmcore/threadcheck.h"
 #include "settings/codecompletionsettings.h"
 
 #include <texteditor/textdocument.h>
@@ -35,6 +36,7 @@ void ChangesManager::recordChange(TextEditor::TextDocument *document,
 {
     Q_UNUSED(charsRemoved)
     Q_UNUSED(charsAdded)
+    TESSELO_ASSERT_GUI_THREAD();
     if (!document || !document->document())
         return;
     const QTextBlock block = document->document()->findBlock(position);
@@ -56,6 +58,7 @@ void ChangesManager::recordChange(TextEditor::TextDocument *document,
 
 QString ChangesManager::recentChangesText(TextEditor::TextDocument *currentDocument) const
 {
+    TESSELO_ASSERT_GUI_THREAD();
     const DocumentId currentId = m_documentIds.value(currentDocument, 0);
     QString text;
     for (const auto &[id, changes] : m_documentChanges) {

@@ -1,6 +1,7 @@
 #include "documentcontextreader.h"
 
 #include "changesmanager.h"
+#include "llmcore/threadcheck.h"
 #include "settings/codecompletionsettings.h"
 
 #include <languageserverprotocol/lsptypes.h>
@@ -486,7 +487,9 @@ CopyrightInfo cachedHeaderAbove(QTextDocument *document, int line)
 DocumentContextReader::DocumentContextReader(TextEditor::TextDocument *textDocument)
     : m_textDocument(textDocument)
     , m_document(textDocument ? textDocument->document() : nullptr)
-{}
+{
+    TESSELO_ASSERT_GUI_THREAD();
+}
 
 QString DocumentContextReader::readLines(int startLine, int endLine, int cursorPosition) const
 {
@@ -586,6 +589,7 @@ QString DocumentContextReader::fileInfoHeader() const
 
 LLMCore::ContextData DocumentContextReader::prepareContext(int lineNumber, int cursorPosition) const
 {
+    TESSELO_ASSERT_GUI_THREAD();
     const auto &settings = Settings::codeCompletionSettings();
     QString extra;
     if (settings.ccUseFilePathInContext())

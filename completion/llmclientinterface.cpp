@@ -12,6 +12,7 @@
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/provider.h"
 #include "llmcore/providersmanager.h"
+#include "llmcore/threadcheck.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 
@@ -71,12 +72,13 @@ QString indented(const QJsonDocument &document)
 
 } // namespace
 
-LLMClientInterface::LLMClientInterface()
+CompletionServer::CompletionServer(QObject *parent)
+    : QObject(parent)
 {
     connect(&requestHandler,
             &LLMCore::RequestHandler::completionReceived,
             this,
-            &LLMClientInterface::replyWithCompletion);
+            &CompletionServer::replyWithCompletion);
     // A request that fails gets no reply; its start time is not needed any more. One that was
     // answered has had it taken already, and the status has its success: what the reply does
     // afterwards (a single line's rest aborted) is no news. A reply that ended cleanly without
@@ -93,29 +95,19 @@ LLMClientInterface::LLMClientInterface()
             });
 }
 
-// Requests still waiting get no answer from this server any more; they are not failures.
-LLMClientInterface::~LLMClientInterface()
+// Requests still waiting get no answer from this server any more; they are not failures. Their
+// model requests are aborted with the handler.
+CompletionServer::~CompletionServer()
 {
+    TESSELO_ASSERT_GUI_THREAD();
+    disconnect(&requestHandler, nullptr, this, nullptr);
     for (auto it = requestStartTimes.cbegin(); it != requestStartTimes.cend(); ++it)
         status().requestCancelled(it.key());
 }
 
-Utils::FilePath LLMClientInterface::serverDeviceTemplate() const
+void CompletionServer::handleMessage(const QJsonObject &message)
 {
-    return Utils::FilePath::fromString(QStringLiteral("Tesselo"));
-}
-
-void LLMClientInterface::startImpl()
-{
-    emit started();
-}
-
-void LLMClientInterface::sendData(const QByteArray &data)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
-        return;
-    const QJsonObject message = document.object();
+    TESSELO_ASSERT_GUI_THREAD();
     const QString method = message.value(QLatin1String("method")).toString();
 
     if (method == QLatin1String(InitializeRequest::methodName)) {
@@ -139,9 +131,7 @@ void LLMClientInterface::sendData(const QByteArray &data)
     }
 }
 
-void LLMClientInterface::parseCurrentMessage() {}
-
-void LLMClientInterface::onInitialize(const QJsonObject &request)
+void CompletionServer::onInitialize(const QJsonObject &request)
 {
     const QJsonObject capabilities{
         {QLatin1String("textDocumentSync"), 1},
@@ -157,15 +147,15 @@ void LLMClientInterface::onInitialize(const QJsonObject &request)
         {QLatin1String("capabilities"), capabilities},
         {QLatin1String("serverInfo"), serverInfo},
     };
-    emit messageReceived(JsonRpcMessage(responseTo(request, result)));
+    emit answered(responseTo(request, result));
 }
 
-void LLMClientInterface::onShutdown(const QJsonObject &request)
+void CompletionServer::onShutdown(const QJsonObject &request)
 {
-    emit messageReceived(JsonRpcMessage(responseTo(request, QJsonValue::Null)));
+    emit answered(responseTo(request, QJsonValue::Null));
 }
 
-LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
+LLMCore::ContextData CompletionServer::readContext(const QJsonObject &request)
 {
     const GetCompletionParams params = paramsOf(request);
     const Utils::FilePath filePath = Utils::FilePath::fromString(QUrl(params.uri()).toLocalFile());
@@ -183,7 +173,7 @@ LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
 // Reads top to bottom as the request's road: context, provider, template, body, validation,
 // sending. Every exit before the model request is sent ends the request without a reply, so the
 // guard drops its start time on the way out and tells the status why the request went nowhere.
-void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
+void CompletionServer::onCompletionRequest(const QJsonObject &request)
 {
     const QString requestId = requestIdOf(request);
     QString failure;
@@ -267,9 +257,9 @@ void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
     requestHandler.sendLLMRequest(config, request);
 }
 
-void LLMClientInterface::replyWithCompletion(const QString &completion,
-                                             const QJsonObject &request,
-                                             bool isComplete)
+void CompletionServer::replyWithCompletion(const QString &completion,
+                                           const QJsonObject &request,
+                                           bool isComplete)
 {
     const QString requestId = requestIdOf(request);
     // A text cut short (a stream that broke off, a reply past its bounds, a server that went
@@ -311,10 +301,10 @@ void LLMClientInterface::replyWithCompletion(const QString &completion,
 
     endTiming(requestId);
     status().requestSucceeded(requestId);
-    emit messageReceived(JsonRpcMessage(reply));
+    emit answered(reply);
 }
 
-void LLMClientInterface::onCancelRequest(const QJsonObject &request)
+void CompletionServer::onCancelRequest(const QJsonObject &request)
 {
     const QString requestId
         = request.value(QLatin1String("params")).toObject().value(QLatin1String("id")).toString();
@@ -328,12 +318,12 @@ void LLMClientInterface::onCancelRequest(const QJsonObject &request)
         log(QStringLiteral("Request %1 not found").arg(requestId));
 }
 
-void LLMClientInterface::beginTiming(const QString &requestId)
+void CompletionServer::beginTiming(const QString &requestId)
 {
     requestStartTimes.insert(requestId, QDateTime::currentMSecsSinceEpoch());
 }
 
-void LLMClientInterface::endTiming(const QString &requestId)
+void CompletionServer::endTiming(const QString &requestId)
 {
     const auto found = requestStartTimes.constFind(requestId);
     if (found == requestStartTimes.cend())
@@ -343,12 +333,40 @@ void LLMClientInterface::endTiming(const QString &requestId)
     logDuration(requestId, QStringLiteral("TotalCompletionTime"), elapsed);
 }
 
-void LLMClientInterface::logDuration(const QString &requestId,
-                                     const QString &step,
-                                     qint64 elapsedMs)
+void CompletionServer::logDuration(const QString &requestId, const QString &step, qint64 elapsedMs)
 {
     log(QStringLiteral("Performance: %1 %2 took %3 ms")
             .arg(requestId, step, QString::number(elapsedMs)));
 }
+
+LLMClientInterface::LLMClientInterface(CompletionServer *server)
+{
+    // Made here, on the server's thread, before the host moves this interface to its own: the
+    // server takes each message on its thread, and its answers are sent from this one's.
+    connect(this, &LLMClientInterface::messageArrived, server, &CompletionServer::handleMessage);
+    connect(server, &CompletionServer::answered, this, [this](const QJsonObject &answer) {
+        emit messageReceived(JsonRpcMessage(answer));
+    });
+}
+
+Utils::FilePath LLMClientInterface::serverDeviceTemplate() const
+{
+    return Utils::FilePath::fromString(QStringLiteral("Tesselo"));
+}
+
+void LLMClientInterface::startImpl()
+{
+    emit started();
+}
+
+void LLMClientInterface::sendData(const QByteArray &data)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject())
+        return;
+    emit messageArrived(document.object());
+}
+
+void LLMClientInterface::parseCurrentMessage() {}
 
 } // namespace Tesselo

@@ -35,8 +35,13 @@ static ProjectExplorer::Project *projectOf(const Utils::FilePath &filePath)
 }
 
 TesseloClient::TesseloClient()
-    : Client(new LLMClientInterface, Utils::Id())
+    : TesseloClient(new CompletionServer)
+{}
+
+TesseloClient::TesseloClient(CompletionServer *server)
+    : Client(new LLMClientInterface(server), Utils::Id())
 {
+    server->setParent(this);
     setName(QStringLiteral("Tesselo"));
     LanguageClient::LanguageFilter filter;
     filter.mimeTypes = QStringList{QStringLiteral("*")};

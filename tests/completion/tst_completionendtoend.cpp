@@ -1,6 +1,7 @@
 // Completion as a user meets it: a real main window with the plug-in, its client and in-process
 // server, a real editor, and the test model server as the Ollama URL.
 
+#include "completion/completionstatus.h"
 #include "completion/tesseloclient.h"
 #include "plugin/tesseloplugin.h"
 #include "settings/codecompletionsettings.h"
@@ -85,7 +86,8 @@ private slots:
         QVERIFY(m_plugin->delayedInitialize());
         m_client = qobject_cast<Tesselo::TesseloClient *>(
             LanguageClient::LanguageClientManager::clients().value(0));
-        QVERIFY(m_client && m_client->reachable());
+        QVERIFY(m_client);
+        QTRY_VERIFY(m_client->reachable());
     }
 
     void cleanup()
@@ -283,6 +285,68 @@ private slots:
         // The client goes on: the next editor gets its suggestion.
         TextEditorWidget *next = open("next.cpp", "int next = \n", 0, 11);
         m_client->requestCompletions(next);
+        QVERIFY(m_server.sendPieces(1));
+        QTRY_VERIFY(next->suggestionVisible());
+    }
+
+    // The client's server reads the document when the request reaches it, on the GUI thread,
+    // and keeps only what it read: a document that goes, before or after, is never touched
+    // again (the sanitizer run holds this), and a client that goes ends its model request.
+    void aDocumentOrAClientThatGoesMidRequestIsNeverTouchedAgain_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("the document closes while the model answers") << "close";
+        QTest::newRow("the document closes before the server reads the request") << "close first";
+        QTest::newRow("the client shuts down while the model answers") << "shut down";
+        QTest::newRow("the document closes, then the client shuts down") << "close, shut down";
+    }
+
+    void aDocumentOrAClientThatGoesMidRequestIsNeverTouchedAgain()
+    {
+        QFETCH(QString, what);
+        LogCapture log;
+        m_server.setRoute("/api/generate", ollamaReply({"Value = 42;"}).step());
+        QPointer<TextEditorWidget> editor = open("going.cpp", "int value = \n", 0, 12);
+        QPointer<TextEditor::TextDocument> document = editor->textDocument();
+        auto closeDocument = [&] {
+            Core::EditorManager::closeAllDocuments(false);
+            QTRY_VERIFY(!editor);
+            QTRY_VERIFY(!document);
+        };
+        m_client->requestCompletions(editor);
+        if (what == "close first") {
+            // The request is still on its way to the server's thread and back.
+            QVERIFY(!log.containsStartingWith("Sending request to llm"));
+            closeDocument();
+        }
+        QVERIFY(m_server.waitForRequests(1));
+        QVERIFY(Tesselo::CompletionStatus::instance().isRunning());
+        if (what == "close first") {
+            QVERIFY(log.all().contains("Error: Document is not available for"));
+            QCOMPARE(m_server.lastRequest().json().value("prompt").toString(), QString());
+        }
+        if (what.startsWith("close") && what != "close first")
+            closeDocument();
+
+        if (what.contains("shut down")) {
+            QPointer<Tesselo::TesseloClient> client = m_client;
+            LanguageClient::LanguageClientManager::shutdownClient(client);
+            QTRY_VERIFY(!client);
+            // The model request went with its server: the connection closes unanswered.
+            QTRY_COMPARE(m_server.openConnectionCount(), 0);
+            QVERIFY(!log.containsStartingWith("Full response"));
+            QVERIFY(!Tesselo::CompletionStatus::instance().isRunning());
+            return;
+        }
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SOFT ASSERT: .*editor"));
+        QVERIFY(m_server.sendPieces(1));
+        QTRY_VERIFY(log.containsStartingWith("Full response"));
+        QVERIFY(!Tesselo::CompletionStatus::instance().isRunning());
+        // The client goes on; answers reach it in order, so by the time the next editor shows
+        // its suggestion, the answer for the closed one has been dropped.
+        TextEditorWidget *next = open("after.cpp", "int after = \n", 0, 12);
+        m_client->requestCompletions(next);
+        QVERIFY(m_server.waitForRequests(2));
         QVERIFY(m_server.sendPieces(1));
         QTRY_VERIFY(next->suggestionVisible());
     }

@@ -106,7 +106,8 @@ private slots:
         QVERIFY(m_plugin->delayedInitialize());
         m_client = qobject_cast<Tesselo::TesseloClient *>(
             LanguageClient::LanguageClientManager::clients().value(0));
-        QVERIFY(m_client && m_client->reachable());
+        QVERIFY(m_client);
+        QTRY_VERIFY(m_client->reachable());
         m_button = m_window->statusBar()->findChild<CompletionStatusButton *>(
             "TesseloRequestSuggestionButton");
         QVERIFY(m_button);

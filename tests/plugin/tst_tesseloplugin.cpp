@@ -175,7 +175,8 @@ private slots:
         QFETCH(QString, how);
         QVERIFY(openFile("asked.cpp", "int asked = \n"));
         QVERIFY(m_plugin->delayedInitialize());
-        QVERIFY(m_plugin->client && m_plugin->client->reachable());
+        QVERIFY(m_plugin->client);
+        QTRY_VERIFY(m_plugin->client->reachable());
         QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
         trigger(how);
         QVERIFY(m_server.waitForRequests(1));
@@ -199,6 +200,7 @@ private slots:
 
         QVERIFY(openFile("on.cpp", "int on = \n"));
         QVERIFY(m_plugin->delayedInitialize());
+        QTRY_VERIFY(m_plugin->client->reachable());
         QVERIFY(Core::EditorManager::openEditor(Utils::FilePath::fromString(disabled.fileName())));
         QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
         trigger("shortcut");
@@ -216,14 +218,15 @@ private slots:
     {
         QVERIFY(m_plugin->delayedInitialize());
         QPointer<Tesselo::TesseloClient> first = m_plugin->client;
-        QVERIFY(first && first->reachable());
+        QVERIFY(first);
+        QTRY_VERIFY(first->reachable());
         QCOMPARE(LanguageClient::LanguageClientManager::clients(),
                  QList<LanguageClient::Client *>{first});
 
         QVERIFY(m_plugin->delayedInitialize());
         QVERIFY(m_plugin->client);
         QVERIFY(m_plugin->client != first);
-        QVERIFY(m_plugin->client->reachable());
+        QTRY_VERIFY(m_plugin->client->reachable());
         // The old one was shut down and goes from the event loop.
         QTRY_VERIFY(!first);
         QCOMPARE(LanguageClient::LanguageClientManager::clients(),
@@ -248,7 +251,8 @@ private slots:
         // The plug-in neither stops nor deletes the client itself.
         QCoreApplication::processEvents();
         QCOMPARE(finished.count(), 0);
-        QVERIFY(client && client->reachable());
+        QVERIFY(client);
+        QTRY_VERIFY(client->reachable());
 
         LanguageClient::LanguageClientManager::shutdownClient(client);
         QVERIFY(finished.wait());
