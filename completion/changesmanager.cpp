@@ -1,7 +1,6 @@
 #include "changesmanager.h"
 
 #include "llmcore/threadcheck.h"
-#include "settings/codecompletionsettings.h"
 
 #include <texteditor/textdocument.h>
 
@@ -32,7 +31,8 @@ ChangesManager::DocumentId ChangesManager::idOf(TextEditor::TextDocument *docume
 void ChangesManager::recordChange(TextEditor::TextDocument *document,
                                   int position,
                                   int charsRemoved,
-                                  int charsAdded)
+                                  int charsAdded,
+                                  int maxChanges)
 {
     Q_UNUSED(charsRemoved)
     Q_UNUSED(charsAdded)
@@ -52,7 +52,7 @@ void ChangesManager::recordChange(TextEditor::TextDocument *document,
         }
     }
     changes.append({document->filePath().fileName(), lineNumber, block.text()});
-    if (changes.size() > Settings::codeCompletionSettings().ccMaxChangesCacheSize())
+    if (changes.size() > maxChanges)
         changes.removeFirst();
 }
 

@@ -5,16 +5,13 @@
 #include "documentcontextreader.h"
 #include "getcompletionrequest.h"
 
-#include "llmcore/llmconfig.h"
 #include "llmcore/logger.h"
-#include "llmcore/messagebuilder.h"
 #include "llmcore/prompttemplate.h"
 #include "llmcore/prompttemplatemanager.h"
-#include "llmcore/provider.h"
-#include "llmcore/providersmanager.h"
 #include "llmcore/threadcheck.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
+#include "settings/requestsettings.h"
 
 #include <languageserverprotocol/initializemessages.h>
 #include <languageserverprotocol/shutdownmessages.h>
@@ -155,7 +152,9 @@ void CompletionServer::onShutdown(const QJsonObject &request)
     emit answered(responseTo(request, QJsonValue::Null));
 }
 
-LLMCore::ContextData CompletionServer::readContext(const QJsonObject &request)
+LLMCore::ContextData
+CompletionServer::readContext(const QJsonObject &request,
+                              const LLMCore::CompletionContextSettings &settings)
 {
     const GetCompletionParams params = paramsOf(request);
     const Utils::FilePath filePath = Utils::FilePath::fromString(QUrl(params.uri()).toLocalFile());
@@ -166,13 +165,14 @@ LLMCore::ContextData CompletionServer::readContext(const QJsonObject &request)
         return {};
     }
     const Position position = params.position();
-    return DocumentContextReader(textDocument)
+    return DocumentContextReader(textDocument, settings)
         .prepareContext(position.line(), position.character());
 }
 
-// Reads top to bottom as the request's road: context, provider, template, body, validation,
-// sending. Every exit before the model request is sent ends the request without a reply, so the
-// guard drops its start time on the way out and tells the status why the request went nowhere.
+// Reads top to bottom as the request's road: the settings and the context taken as values, the
+// body built, the request sent. Every exit before the model request is sent ends the request
+// without a reply, so the guard drops its start time on the way out and tells the status why the
+// request went nowhere.
 void CompletionServer::onCompletionRequest(const QJsonObject &request)
 {
     const QString requestId = requestIdOf(request);
@@ -182,79 +182,26 @@ void CompletionServer::onCompletionRequest(const QJsonObject &request)
         status().requestFailed(requestId, failure);
     });
 
-    const LLMCore::ContextData context = readContext(request);
+    const LLMCore::CompletionRequestSettings settings = Settings::completionRequestSettings();
+    const LLMCore::ContextData context = readContext(request, settings.context);
 
-    const Settings::GeneralSettings &general = Settings::generalSettings();
-    const Settings::CodeCompletionSettings &completion = Settings::codeCompletionSettings();
-
-    const QString providerName = general.ccProvider.expandedValue();
-    LLMCore::Provider *provider
-        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
-    if (!provider) {
-        failure = QStringLiteral("No provider found with name: %1").arg(providerName);
-        log(failure);
-        return;
-    }
-
-    const QString templateName = general.ccTemplate.expandedValue();
-    LLMCore::PromptTemplate *promptTemplate
-        = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(templateName);
-    if (!promptTemplate) {
-        failure = QStringLiteral("No template found with name: %1").arg(templateName);
-        log(failure);
-        return;
-    }
-
-    LLMCore::LLMConfig config;
-    const QString endpoint = promptTemplate->type() == LLMCore::TemplateType::Fim
-                                 ? provider->completionEndpoint()
-                                 : provider->chatEndpoint();
-    config.url = QUrl(QString(general.ccUrl.expandedValue() + endpoint));
-    config.provider = provider;
-    config.promptTemplate = promptTemplate;
-    config.requestType = LLMCore::RequestType::CodeCompletion;
-    config.apiKey = provider->apiKey();
-    config.providerRequest = QJsonObject{
-        {QLatin1String("model"), general.ccModel.expandedValue()},
-        {QLatin1String("stream"), completion.ccStream()},
-    };
-    config.multiLineCompletion = completion.ccMultilineCompletion();
-
-    const QJsonArray stopWords = QJsonArray::fromStringList(promptTemplate->stopWords());
-    if (!stopWords.isEmpty())
-        config.providerRequest.insert(QLatin1String("stop"), stopWords);
-
-    // The context reader starts each of its pieces with a line break of its own.
-    QString systemInstruction;
-    if (completion.ccUseSystemPrompt())
-        systemInstruction += completion.ccSystemPrompt.expandedValue();
-    systemInstruction += context.systemPrompt;
-
-    // Claude takes the OpenAI shape here; its provider converts the body afterwards.
-    const LLMCore::ProvidersApi api = providerName == QLatin1String("Ollama")
-                                          ? LLMCore::ProvidersApi::Ollama
-                                          : LLMCore::ProvidersApi::OpenAI;
-    LLMCore::MessageBuilder()
-        .addSystemMessage(systemInstruction)
-        .addUserMessage(context.prefix)
-        .addSuffix(context.suffix)
-        .addtTokenizer(promptTemplate)
-        .saveTo(config.providerRequest, api);
-
-    provider->prepareRequest(config.providerRequest, LLMCore::RequestType::CodeCompletion);
-
-    const QStringList errors
-        = provider->validateRequest(config.providerRequest, promptTemplate->type());
-    if (!errors.isEmpty()) {
+    const LLMCore::BuiltRequest built
+        = LLMCore::RequestBuilder::completionRequest(settings, context);
+    if (built.failure == LLMCore::BuiltRequest::Failure::NotValid) {
         failure = QStringLiteral("The request does not suit the provider: %1")
-                      .arg(errors.join(QLatin1String("; ")));
+                      .arg(built.errors.join(QLatin1String("; ")));
         log(QStringLiteral("Validate errors for fim request:"));
-        Logger::instance().logMessages(errors, true);
+        Logger::instance().logMessages(built.errors, true);
+        return;
+    }
+    if (!built.isValid()) {
+        failure = built.lookupFailure();
+        log(failure);
         return;
     }
 
     dropStartTime.dismiss();
-    requestHandler.sendLLMRequest(config, request);
+    requestHandler.sendLLMRequest(built.config, request);
 }
 
 void CompletionServer::replyWithCompletion(const QString &completion,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llmcore/llmtypes.h"
+#include "llmcore/requestbuilder.h"
 #include "llmcore/requesthandler.h"
 
 #include <languageclient/languageclientinterface.h>
@@ -37,7 +38,8 @@ public:
     void onInitialize(const QJsonObject &request);
     void onShutdown(const QJsonObject &request);
     void onCompletionRequest(const QJsonObject &request);
-    LLMCore::ContextData readContext(const QJsonObject &request);
+    LLMCore::ContextData readContext(const QJsonObject &request,
+                                     const LLMCore::CompletionContextSettings &settings);
     void onCancelRequest(const QJsonObject &request);
     void
     replyWithCompletion(const QString &completion, const QJsonObject &request, bool isComplete);

@@ -196,7 +196,8 @@ void TesseloClient::onContentsChanged(TextDocument *document,
     if (!textEditor || textEditor->textDocument() != document)
         return;
     if (settings.ccUseProjectChangesCache())
-        ChangesManager::instance().recordChange(document, position, charsRemoved, charsAdded);
+        ChangesManager::instance().recordChange(
+            document, position, charsRemoved, charsAdded, int(settings.ccMaxChangesCacheSize()));
 
     TextEditorWidget *widget = textEditor->editorWidget();
     if (!widget || widget->isReadOnly() || widget->multiTextCursor().hasMultipleCursors())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llmcore/llmtypes.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -51,6 +53,11 @@ public:
     bool allPassed() const; // no Fail among the results (Skip does not fail)
     // {"ok": bool, "checks": [{"name", "title", "status", "detail", ...figures}]}
     QJsonObject toJson() const;
+
+    // What the probe asks: the code around the cursor of a completion, and a chat's one
+    // message. Its request is the one the completion server or the chat client makes for them.
+    static LLMCore::ContextData probeCompletionContext();
+    static QString probeChatMessage();
 
 signals:
     void checkFinished(const Tesselo::Diagnostics::CheckResult &result);

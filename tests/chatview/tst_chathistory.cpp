@@ -226,7 +226,6 @@ private slots:
 
     void loadingAConversationOverTheLimitKeepsItsNewestMessages()
     {
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         QJsonArray messages;
         for (const char fill : {'a', 'b', 'c'})
             messages.append(QJsonObject{{"role", 1}, {"content", QString(2400, QChar(fill))}});
@@ -235,6 +234,7 @@ private slots:
             path, QJsonDocument(QJsonObject{{"version", "0.1"}, {"messages", messages}}).toJson()));
 
         ChatModel model;
+        model.setTokensThreshold(1000);
         QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
         QCOMPARE(contents(model), QStringList{QString(2400, 'c')});
         QCOMPARE(model.totalTokens(), 600);
