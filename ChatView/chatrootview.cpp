@@ -56,6 +56,12 @@ ChatRootView::ChatRootView(QQuickItem *parent)
     , m_chatModel(new ChatModel(this))
     , m_clientInterface(new ClientInterface(m_chatModel, this))
 {
+    // The history keeps to the chat settings' token limit, as it is and as it changes.
+    const Utils::IntegerAspect &threshold = Settings::chatAssistantSettings().caTokensThreshold;
+    m_chatModel->setTokensThreshold(int(threshold()));
+    connect(&threshold, &Utils::BaseAspect::changed, m_chatModel, [this, &threshold] {
+        m_chatModel->setTokensThreshold(int(threshold()));
+    });
     connect(&Settings::chatAssistantSettings().caSharingCurrentFile,
             &Utils::BaseAspect::changed,
             this,

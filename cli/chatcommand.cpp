@@ -42,6 +42,7 @@ int ChatCommand::run(const Invocation &invocation)
         general.caProvider.expandedValue());
 
     Chat::ChatModel model;
+    model.setTokensThreshold(int(Settings::chatAssistantSettings().caTokensThreshold()));
     Chat::ClientInterface client(&model);
     LLMCore::RequestHandler *handler = client.requestHandler();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.caUrl.expandedValue()),

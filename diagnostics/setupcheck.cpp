@@ -3,23 +3,23 @@
 #include "modelnames.h"
 
 #include "llmcore/llmconfig.h"
-#include "llmcore/messagebuilder.h"
 #include "llmcore/prompttemplate.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/provider.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/replylimits.h"
+#include "llmcore/requestbuilder.h"
 #include "llmcore/requesthandler.h"
 #include "llmcore/tesselotr.h"
 #include "providers/claudeprovider.h"
 #include "providers/lmstudioprovider.h"
 #include "providers/modellistrequest.h"
 #include "providers/ollamaprovider.h"
-#include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
 #include "settings/providersettings.h"
+#include "settings/requestsettings.h"
 
 #include <coreplugin/icore.h>
 
@@ -65,8 +65,6 @@ QString statusName(CheckResult::Status status)
 
 namespace {
 
-// The probe asks for little: enough to see the model answer and to time it.
-constexpr int probeMaxTokens = 16;
 // The probe waits for a model that may have to be loaded first: this many step bounds.
 constexpr int probeBoundFactor = 6;
 
@@ -258,76 +256,30 @@ Target chatTarget()
     return target;
 }
 
-// The request the target's settings make, built as the completion server and the chat client
-// build theirs (message builder or message list, template, provider), asking for few tokens.
-// Without the key, the credential store is not asked: the body does not depend on it.
-LLMCore::LLMConfig probeConfig(const Target &target, bool withKey = true)
+// The request the target's settings make for the probe's input, built by the builder the
+// completion server and the chat client use: the probe sends what they would send. The names
+// are those the checks looked at, read from the same settings when the run began.
+LLMCore::LLMConfig probeConfig(const Target &target)
 {
-    LLMCore::LLMConfig config;
-    config.provider = target.provider;
-    config.promptTemplate = target.promptTemplate;
-    config.requestType = target.requestType;
-    if (withKey)
-        config.apiKey = target.provider->apiKey();
-    config.url = QUrl(QString(target.url + target.endpoint()));
-
     if (target.isChat()) {
-        const auto &chat = Settings::chatAssistantSettings();
-        QJsonArray messages;
-        if (chat.useChatSystemPrompt()) {
-            messages.append(
-                QJsonObject{{QLatin1String("role"), QStringLiteral("system")},
-                            {QLatin1String("content"), chat.chatSystemPrompt.expandedValue()}});
-        }
-        const QString question = QStringLiteral("Say hello in a few words.");
-        messages.append(QJsonObject{{QLatin1String("role"), QStringLiteral("user")},
-                                    {QLatin1String("content"), question}});
-        config.providerRequest = QJsonObject{{QLatin1String("model"), target.model},
-                                             {QLatin1String("stream"), chat.caStream()},
-                                             {QLatin1String("messages"), messages}};
-        target.promptTemplate->prepareRequest(config.providerRequest,
-                                              LLMCore::ContextData{question, {}, {}});
-        target.provider->prepareRequest(config.providerRequest, LLMCore::RequestType::Chat);
-    } else {
-        const auto &completion = Settings::codeCompletionSettings();
-        config.multiLineCompletion = completion.ccMultilineCompletion();
-        config.providerRequest = QJsonObject{{QLatin1String("model"), target.model},
-                                             {QLatin1String("stream"), completion.ccStream()}};
-        const QStringList stopWords = target.promptTemplate->stopWords();
-        if (!stopWords.isEmpty())
-            config.providerRequest.insert(QLatin1String("stop"),
-                                          QJsonArray::fromStringList(stopWords));
-        const QString system = completion.ccUseSystemPrompt()
-                                   ? completion.ccSystemPrompt.expandedValue()
-                                   : QString();
-        const LLMCore::ProvidersApi api = target.providerName == QLatin1String("Ollama")
-                                              ? LLMCore::ProvidersApi::Ollama
-                                              : LLMCore::ProvidersApi::OpenAI;
-        LLMCore::MessageBuilder()
-            .addSystemMessage(system)
-            .addUserMessage(QStringLiteral("int add(int a, int b)\n{\n    return "))
-            .addSuffix(QStringLiteral(";\n}\n"))
-            .addtTokenizer(target.promptTemplate)
-            .saveTo(config.providerRequest, api);
-        target.provider->prepareRequest(config.providerRequest,
-                                        LLMCore::RequestType::CodeCompletion);
+        LLMCore::ChatRequestSettings settings = Settings::chatRequestSettings();
+        settings.providerName = target.providerName;
+        settings.templateName = target.templateName;
+        settings.model = target.model;
+        settings.url = target.url;
+        const QString message = SetupCheck::probeChatMessage();
+        return LLMCore::RequestBuilder::chatRequest(
+                   settings, message, {{LLMCore::MessageRole::User, message}}, QString())
+            .config;
     }
-
-    // Few tokens, wherever the provider put its limit.
-    const auto cap = [](QJsonObject &object, QLatin1String key) {
-        if (!object.contains(key))
-            return;
-        const int limit = object.value(key).toInt();
-        if (limit <= 0 || limit > probeMaxTokens)
-            object.insert(key, probeMaxTokens);
-    };
-    cap(config.providerRequest, QLatin1String("max_tokens"));
-    if (config.providerRequest.contains(QLatin1String("options"))) {
-        QJsonObject options = config.providerRequest.value(QLatin1String("options")).toObject();
-        cap(options, QLatin1String("num_predict"));
-        config.providerRequest.insert(QLatin1String("options"), options);
-    }
-    return config;
+    LLMCore::CompletionRequestSettings settings = Settings::completionRequestSettings();
+    settings.providerName = target.providerName;
+    settings.templateName = target.templateName;
+    settings.model = target.model;
+    settings.url = target.url;
+    return LLMCore::RequestBuilder::completionRequest(settings,
+                                                      SetupCheck::probeCompletionContext())
+        .config;
 }
 
 // The probe's timing; the first byte is -1 until it came.
@@ -387,7 +339,8 @@ bool templateSuits(LLMCore::Provider &provider,
     target.providerName = provider.name();
     target.model = QStringLiteral("model");
     target.url = provider.url();
-    const LLMCore::LLMConfig config = probeConfig(target, false);
+    target.templateName = promptTemplate.name();
+    const LLMCore::LLMConfig config = probeConfig(target);
     return provider.validateRequest(config.providerRequest, promptTemplate.type()).isEmpty();
 }
 
@@ -1364,6 +1317,16 @@ private:
     bool m_done = false;
     int m_emitting = 0;
 };
+
+LLMCore::ContextData SetupCheck::probeCompletionContext()
+{
+    return {QStringLiteral("int add(int a, int b)\n{\n    return "), QStringLiteral(";\n}\n"), {}};
+}
+
+QString SetupCheck::probeChatMessage()
+{
+    return QStringLiteral("Say hello in a few words.");
+}
 
 SetupCheck::SetupCheck(QObject *parent)
     : QObject(parent)

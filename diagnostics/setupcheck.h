@@ -76,6 +76,11 @@ public:
     // {"ok": bool, "checks": [{"name", "title", "status", "detail", ...figures}]}
     QJsonObject toJson() const;
 
+    // What the probe asks: the code around the cursor of a completion, and a chat's one
+    // message. Its request is the one the completion server or the chat client makes for them.
+    static LLMCore::ContextData probeCompletionContext();
+    static QString probeChatMessage();
+
 signals:
     void checkFinished(const Tesselo::Diagnostics::CheckResult &result);
     void finished(bool allPassed);

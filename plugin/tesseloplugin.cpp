@@ -18,9 +18,10 @@
 #include "settings/setupcheckdialog.h"
 #include "templates/templates.h"
 
+#include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/coreconstants.h>
-#include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 #include <coreplugin/ioutputpane.h>
 #include <coreplugin/statusbarmanager.h>
 #include <languageclient/languageclientmanager.h>
@@ -74,8 +75,10 @@ void TesseloPlugin::registerTemplates()
 
 void TesseloPlugin::createRequestSuggestionAction()
 {
-    const Utils::Icon requestIcon({{Constants::TESSELO_ICON_PATH, Utils::Theme::IconsBaseColor}},
-                                  Utils::Icon::ToolBarStyle);
+    const Utils::Icon requestIcon(
+        {{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
+          Utils::Theme::IconsBaseColor}},
+        Utils::Icon::ToolBarStyle);
 
     Core::ActionBuilder requestAction(this, Constants::TESSELO_REQUEST_SUGGESTION);
     requestAction.setText(Tr::tr("Request Tesselo Suggestion"));
@@ -135,7 +138,8 @@ void TesseloPlugin::createTesseloMenu()
         .setMenuRole(QAction::NoRole)
         .addToContainer(Constants::TESSELO_MENU)
         .addOnTriggered(this, [] {
-            Core::showOptionsDialog(Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
+            Core::ICore::showOptionsDialog(
+                Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
         });
 }
 

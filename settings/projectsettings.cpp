@@ -19,6 +19,20 @@ const char projectSettingsKey[] = "Tesselo.ProjectSettings";
 
 } // namespace
 
+ProjectSettingsNotifier::ProjectSettingsNotifier(ProjectExplorer::Project *project)
+    : QObject(project)
+{}
+
+ProjectSettingsNotifier *ProjectSettingsNotifier::forProject(ProjectExplorer::Project *project)
+{
+    if (!project)
+        return nullptr;
+    if (auto notifier
+        = project->findChild<ProjectSettingsNotifier *>(QString(), Qt::FindDirectChildrenOnly))
+        return notifier;
+    return new ProjectSettingsNotifier(project);
+}
+
 ProjectSettings::ProjectSettings(ProjectExplorer::Project *project)
     : m_project(project)
 {
@@ -67,21 +81,30 @@ void ProjectSettings::save(ProjectExplorer::Project *project)
     // The project may have been closed while its panel was still open.
     if (!project)
         return;
-    project->setNamedSettings(projectSettingsKey, Utils::variantFromStore(toMap()));
+    Utils::Store map;
+    toMap(map);
+    project->setNamedSettings(projectSettingsKey, Utils::variantFromStore(map));
+    emit ProjectSettingsNotifier::forProject(project)->saved();
     // Listeners of the general settings learn of the change as after an Apply of that page.
     generalSettings().apply();
 }
 
+ProjectSettingsWidget::ProjectSettingsWidget(QWidget *parent)
+    : ProjectExplorer::ProjectSettingsWidget(parent)
+{
+    setGlobalSettingsId("Tesselo.GeneralOptions");
+    setUseGlobalSettingsCheckBoxVisible(true);
+}
+
 void setupProjectPanel()
 {
+    // Constructing the factory registers it with the host.
     static ProjectPanelFactory factory;
-    static const bool registered = [] {
+    static const bool setUp = [] {
         factory.setPriority(1000);
         factory.setDisplayName(Tr::tr("Tesselo"));
         factory.setCreateWidgetFunction([](ProjectExplorer::Project *project) {
             auto widget = new ProjectSettingsWidget;
-            widget->setGlobalSettingsId("Tesselo.GeneralOptions");
-            widget->setUseGlobalSettingsCheckBoxVisible(true);
 
             auto settings = new ProjectSettings(project);
             settings->setParent(widget);
@@ -118,10 +141,9 @@ void setupProjectPanel()
             generalSettings().enableTesselo.addOnChanged(widget, showState);
             return widget;
         });
-        ProjectExplorer::ProjectPanelFactory::registerFactory(&factory);
         return true;
     }();
-    Q_UNUSED(registered)
+    Q_UNUSED(setUp)
 }
 
 } // namespace Tesselo::Settings

@@ -12,7 +12,7 @@
 #include "providers/modellistrequest.h"
 
 #include <coreplugin/icore.h>
-#include <utils/historycompleter.h>
+#include <utils/aspects.h>
 #include <utils/qtcsettings.h>
 
 #include <QComboBox>
@@ -57,24 +57,49 @@ Utils::Key historyKeyOf(const Utils::StringAspect &aspect)
     return {};
 }
 
-QStringList historyOf(const Utils::StringAspect &aspect)
+// The host's history completers keep a field's list in the settings store under this key,
+// newest first, and read it when a field's completer is made.
+Utils::Key historySettingsKey(const Utils::StringAspect &aspect)
 {
     const Utils::Key key = historyKeyOf(aspect);
     if (key.isEmpty())
         return {};
-    return Utils::BaseAspect::qtcSettings()->value("CompleterHistory/" + key).toStringList();
+    return "CompleterHistory/" + key;
+}
+
+QStringList historyOf(const Utils::StringAspect &aspect)
+{
+    const Utils::Key key = historySettingsKey(aspect);
+    if (key.isEmpty())
+        return {};
+    return Utils::BaseAspect::qtcSettings()->value(key).toStringList();
+}
+
+// Puts entry first in the aspect's history, without an older copy of it, as typing it into the
+// field does; the list stays bounded.
+void addToHistory(const Utils::StringAspect &aspect, const QString &entry)
+{
+    constexpr qsizetype maximumEntries = 50;
+    const Utils::Key key = historySettingsKey(aspect);
+    if (key.isEmpty())
+        return;
+    Utils::QtcSettings *settings = Utils::BaseAspect::qtcSettings();
+    QStringList entries = settings->value(key).toStringList();
+    entries.removeAll(entry);
+    entries.prepend(entry);
+    while (entries.size() > maximumEntries)
+        entries.removeLast();
+    settings->setValue(key, entries);
+    settings->sync();
 }
 
 // Stored at once: the options dialog's Cancel must not undo a choice made in a dialog. The
-// choice also counts as used before, as a value typed into the field does; the host's completer
-// keeps that list (newest first, without duplicates, bounded).
+// choice also counts as used before, as a value typed into the field does.
 void takeChoice(Utils::StringAspect &aspect, const QString &choice)
 {
     aspect.setValue(choice);
     generalSettings().writeSettings();
-    const Utils::Key key = historyKeyOf(aspect);
-    if (!key.isEmpty())
-        Utils::HistoryCompleter(key).addEntry(choice);
+    addToHistory(aspect, choice);
 }
 
 // The combo box and the two buttons shared by the model and URL entry dialogs. OK takes the

@@ -3,15 +3,18 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/messagelog.h>
+#include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <texteditor/texteditor.h>
 #include <utils/theme/theme.h>
 
@@ -197,9 +200,9 @@ int main(int argc, char *argv[])
     }
 
     if (parser.isSet(settingsPathOption))
-        ICore::setSettingsPath(parser.value(settingsPathOption));
+        Host::setSettingsPath(parser.value(settingsPathOption));
     if (parser.isSet(logOption))
-        MessageManager::setLogToStderr(true);
+        Host::setLogToStderr(true);
 
     PluginManager pluginManager;
     QObject::connect(
@@ -210,7 +213,7 @@ int main(int argc, char *argv[])
             }
             MessageManager::writeFlashing(line);
             // Problems with plug-ins always reach stderr as well.
-            if (!MessageManager::logToStderr())
+            if (!Host::logToStderr())
                 std::fprintf(stderr, "%s\n", qPrintable(line));
         });
     QStringList pluginPaths{PluginManager::defaultPluginPath()};
@@ -224,7 +227,7 @@ int main(int argc, char *argv[])
     addProjectActions(window);
     MessageManager::writeSilently(
         QString("Tesselo Host %1; settings in %2")
-            .arg(PluginManager::hostVersion(), ICore::settingsPath().toUserOutput()));
+            .arg(PluginManager::hostVersion(), Host::settingsPath().toUserOutput()));
     MessageManager::writeSilently(
         QString("Colour theme %1; chat background %2")
             .arg(Utils::Theme::creatorTheme()->id().isEmpty() ? QString("of the desktop")
@@ -239,7 +242,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(projectOption)) {
         const auto folder
             = Utils::FilePath::fromString(QDir(parser.value(projectOption)).absolutePath());
-        if (!ProjectExplorer::ProjectManager::openProject(folder))
+        if (!ProjectExplorer::Host::openProject(folder))
             MessageManager::writeFlashing("Could not open the project " + folder.toUserOutput());
     }
     // Before the plug-ins' delayed initialisation, which finds the documents already open.

@@ -10,7 +10,9 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 
@@ -75,7 +77,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         // Before any settings are read, so they and the history folder live in this run only.
-        Core::ICore::setSettingsPath(m_home.path());
+        Core::Host::setSettingsPath(m_home.path());
         LLMCore::ProvidersManager::instance()->registerProvider<Providers::OllamaProvider>();
         Templates::registerTemplates();
     }
@@ -90,7 +92,7 @@ private slots:
         chat.caAutosave.setValue(true);
     }
 
-    void cleanup() { ProjectExplorer::ProjectManager::closeAllProjects(); }
+    void cleanup() { ProjectExplorer::Host::closeAllProjects(); }
 
     void aChatFileIsIndentedJsonWithItsVersionMessagesAndTotal()
     {
@@ -224,7 +226,6 @@ private slots:
 
     void loadingAConversationOverTheLimitKeepsItsNewestMessages()
     {
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         QJsonArray messages;
         for (const char fill : {'a', 'b', 'c'})
             messages.append(QJsonObject{{"role", 1}, {"content", QString(2400, QChar(fill))}});
@@ -233,6 +234,7 @@ private slots:
             path, QJsonDocument(QJsonObject{{"version", "0.1"}, {"messages", messages}}).toJson()));
 
         ChatModel model;
+        model.setTokensThreshold(1000);
         QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
         QCOMPARE(contents(model), QStringList{QString(2400, 'c')});
         QCOMPARE(model.totalTokens(), 600);
@@ -410,7 +412,7 @@ private slots:
         const QString projectDir = m_files.filePath("project");
         QVERIFY(QDir().mkpath(projectDir));
         ProjectExplorer::Project *project
-            = ProjectExplorer::ProjectManager::openProject(Utils::FilePath::fromString(projectDir));
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(projectDir));
         QVERIFY(project);
         const QString chats = m_files.filePath("project-chats/deeper");
         Settings::ProjectSettings(project).chatHistoryPath.setValue(chats);

@@ -2,12 +2,13 @@
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
-#include <coreplugin/messagemanager.h>
 #include <coreplugin/host/messageoutputwindow.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/host/outputpanearea.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/messagemanager.h>
 #include <coreplugin/statusbarmanager.h>
 #include <texteditor/textdocument.h>
 
@@ -442,18 +443,18 @@ private slots:
     {
         QStackedWidget *area = m_window->editorArea();
         QCOMPARE(area->currentWidget()->objectName(), QString("EditorPlaceholder"));
-        QCOMPARE(area->widget(1), EditorManager::editorArea());
+        QCOMPARE(area->widget(1), Host::editorArea());
 
         QVERIFY(EditorManager::openEditor(write("one.txt", "1")));
         QVERIFY(EditorManager::openEditor(write("two.txt", "2")));
-        QCOMPARE(area->currentWidget(), EditorManager::editorArea());
-        QCOMPARE(EditorManager::editorArea()->count(), 2);
-        QVERIFY(EditorManager::editorArea()->currentWidget()->isVisible());
+        QCOMPARE(area->currentWidget(), Host::editorArea());
+        QCOMPARE(Host::editorArea()->count(), 2);
+        QVERIFY(Host::editorArea()->currentWidget()->isVisible());
 
         Command *close = ActionManager::command(Constants::CLOSE);
         close->action()->trigger();
         QCOMPARE(Core::DocumentModel::openedDocuments().size(), 1);
-        QCOMPARE(area->currentWidget(), EditorManager::editorArea());
+        QCOMPARE(area->currentWidget(), Host::editorArea());
         close->action()->trigger();
         QVERIFY(Core::DocumentModel::openedDocuments().isEmpty());
         QCOMPARE(area->currentWidget()->objectName(), QString("EditorPlaceholder"));

@@ -2,10 +2,11 @@
 #include "settings/projectsettings.h"
 
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <utils/pathchooser.h>
 
 #include <QCheckBox>
@@ -78,14 +79,14 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_project = ProjectManager::openProject(Utils::FilePath::fromString(m_dir->path()));
+        m_project = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(m_dir->path()));
         QVERIFY(m_project);
         generalSettings().enableTesselo.setValue(true);
     }
 
     void cleanup()
     {
-        ProjectManager::closeAllProjects();
+        ProjectExplorer::Host::closeAllProjects();
         m_project = nullptr;
         m_dir.reset();
     }
@@ -191,8 +192,8 @@ private slots:
             panel.enable->click();
         }
         const Utils::FilePath folder = m_project->projectDirectory();
-        ProjectManager::closeProject(m_project);
-        Project *reopened = ProjectManager::openProject(folder);
+        ProjectExplorer::Host::closeProject(m_project);
+        Project *reopened = ProjectExplorer::Host::openProject(folder);
         QVERIFY(reopened);
 
         ProjectSettings settings(reopened);
@@ -217,7 +218,7 @@ private slots:
     void savingAfterTheProjectClosedDoesNothing()
     {
         ProjectSettings settings(m_project);
-        ProjectManager::closeProject(m_project);
+        ProjectExplorer::Host::closeProject(m_project);
         m_project = nullptr;
         // The panel of a closed project may still be on screen.
         settings.enableTesselo.setValue(true);

@@ -18,8 +18,8 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -1180,7 +1180,7 @@ private slots:
                  dialog->cancelButton()->click();
              }});
 
-        const bool accepted = Core::showOptionsDialog(Constants::GENERAL_SETTINGS_PAGE_ID);
+        const bool accepted = Core::ICore::showOptionsDialog(Constants::GENERAL_SETTINGS_PAGE_ID);
         QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
         QCOMPARE(driver.unexpectedTitles, QStringList{});
         QVERIFY(!accepted);

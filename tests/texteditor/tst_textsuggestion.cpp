@@ -1,3 +1,4 @@
+#include <texteditor/host/suggestiontext.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
 #include <texteditor/textsuggestion.h>
@@ -246,7 +247,8 @@ private slots:
             QCOMPARE(m_editor->document()->toPlainText(), steps.at(step));
             QCOMPARE(m_editor->suggestionVisible(), !remaining.at(step).isEmpty());
             if (m_editor->suggestionVisible()) {
-                QCOMPARE(m_editor->currentSuggestion()->remainingText(), remaining.at(step));
+                QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()),
+                         remaining.at(step));
                 QCOMPARE(m_editor->currentSuggestion()->currentPosition(),
                          m_editor->textCursor().position());
                 QString shown = m_editor->textCursor().block().layout()->preeditAreaText();
@@ -263,7 +265,7 @@ private slots:
         suggest("foo()");
         QTest::keyClicks(m_editor, "fo");
         QVERIFY(m_editor->suggestionVisible());
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString("o()"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString("o()"));
         QCOMPARE(m_editor->textCursor().block().layout()->preeditAreaText(), QString("o()"));
         QCOMPARE(m_editor->textCursor().block().layout()->preeditAreaPosition(), 6);
 
@@ -391,9 +393,9 @@ private slots:
         QVERIFY(cyclic);
         QCOMPARE(cyclic->suggestions().size(), 2);
         QCOMPARE(cyclic->suggestions().at(cyclic->currentSuggestion()).text, QString("apricot"));
-        QCOMPARE(cyclic->remainingText(), QString("ricot"));
+        QCOMPARE(TextEditor::Host::remainingText(*cyclic), QString("ricot"));
         QTest::keyClick(m_editor, Qt::Key_P);
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString("le"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString("le"));
     }
 
     void aRemainderSuggestionOverTextAlreadyPutInShowsOnlyWhatIsLeft()
@@ -428,7 +430,7 @@ private slots:
 
         QCOMPARE(m_editor->document()->toPlainText(), QString("f(a,\n  bx);"));
         QVERIFY(m_editor->suggestionVisible());
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString(" c"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString(" c"));
         QCOMPARE(m_editor->textCursor().block().layout()->preeditAreaText(), QString(" c"));
         QCOMPARE(m_editor->document()->firstBlock().layout()->preeditAreaText(), QString());
         QTest::keyClick(m_editor, Qt::Key_Tab);
@@ -459,7 +461,7 @@ private slots:
         m_editor->insertSuggestion(std::make_unique<Replacing>(QList{data}, m_editor->document()));
         QTest::keyClick(m_editor, Qt::Key_Right, Qt::ControlModifier);
         QVERIFY(m_editor->suggestionVisible());
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString("cd"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString("cd"));
         QTest::keyClick(m_editor, Qt::Key_Tab);
         QCOMPARE(m_editor->document()->toPlainText(), QString("abcd"));
     }

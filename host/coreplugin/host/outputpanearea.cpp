@@ -134,7 +134,7 @@ OutputPaneArea::OutputPaneArea(QWidget *parent)
     OutputPaneRegistry *registry = OutputPaneRegistry::instance();
     connect(registry, &OutputPaneRegistry::paneAdded, this, &OutputPaneArea::registerPane);
     connect(registry, &OutputPaneRegistry::paneRemoved, this, &OutputPaneArea::unregisterPane);
-    for (IOutputPane *pane : IOutputPane::allOutputPanes())
+    for (IOutputPane *pane : OutputPaneRegistry::allOutputPanes())
         registerPane(pane);
     updateHeader();
 }

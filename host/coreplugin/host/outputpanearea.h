@@ -27,6 +27,8 @@ class OutputPaneRegistry : public QObject
 
 public:
     static OutputPaneRegistry *instance();
+    // Every pane alive, in the order they were made.
+    static QList<IOutputPane *> allOutputPanes();
 
 signals:
     void paneAdded(Core::IOutputPane *pane);
