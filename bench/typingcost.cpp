@@ -15,6 +15,7 @@
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -64,8 +65,7 @@ int main(int argc, char *argv[])
                     .arg(line);
     const bool inProject = app.arguments().contains(QStringLiteral("--project"));
     if (inProject
-        && !ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(home.path()))) {
+        && !ProjectExplorer::Host::openProject(Utils::FilePath::fromString(home.path()))) {
         return 1;
     }
     const QString path = home.filePath("big.cpp");
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     auto widget = TextEditor::TextEditorWidget::fromEditor(editor);
     if (!widget)
         return 1;
-    QTabWidget *area = Core::EditorManager::editorArea();
+    QTabWidget *area = Core::Host::editorArea();
     area->resize(1000, 700);
     area->show();
     if (!QTest::qWaitForWindowExposed(area))

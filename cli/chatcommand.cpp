@@ -45,8 +45,7 @@ int ChatCommand::run(const Invocation &invocation)
     Chat::ClientInterface client(&model);
     LLMCore::RequestHandler *handler = client.requestHandler();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.caUrl.expandedValue()),
-                    invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
-                                                  : defaultTimeoutMs);
+                    invocation.timeoutMs(defaultTimeoutMs));
 
     wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
     const SentRequest &sent = wait.sent();

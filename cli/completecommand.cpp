@@ -139,8 +139,7 @@ int CompleteCommand::run(const Invocation &invocation)
     LLMClientInterface server(&completionServer);
     LLMCore::RequestHandler *handler = &completionServer.modelRequests();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.ccUrl.expandedValue()),
-                    invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
-                                                  : defaultTimeoutMs);
+                    invocation.timeoutMs(defaultTimeoutMs));
 
     wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
     const SentRequest &sent = wait.sent();

@@ -32,6 +32,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -150,13 +152,10 @@ constexpr TemplateFamily templateFamilies[] = {
     {QLatin1String("Qwen FIM"), QLatin1String("qwen")},
 };
 
-// The template the provider suggests first for completion (fim) or chat.
-QString suggestedTemplate(const LLMCore::Provider *provider, bool fim)
+QString suggestedTemplate(const QString &providerName, bool fim)
 {
-    const QStringList suited = !provider ? QStringList()
-                               : fim     ? provider->description().completionTemplates
-                                         : provider->description().chatTemplates;
-    return suited.value(0, QStringLiteral("Basic Chat"));
+    return Diagnostics::suggestedTemplate(
+        providerName, fim ? LLMCore::RequestType::CodeCompletion : LLMCore::RequestType::Chat);
 }
 
 // One kind of request the doctor checks: code completion or chat, with its settings as they are
@@ -282,6 +281,43 @@ struct FetchOutcome
 
 } // namespace
 
+QString suggestedTemplate(const QString &providerName, LLMCore::RequestType type)
+{
+    // The first of those the provider's description names for that kind of request.
+    const LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    const QStringList suited = !provider ? QStringList()
+                               : type == LLMCore::RequestType::CodeCompletion
+                                   ? provider->description().completionTemplates
+                                   : provider->description().chatTemplates;
+    return suited.value(0, QStringLiteral("Basic Chat"));
+}
+
+bool templateSuits(LLMCore::Provider &provider,
+                   LLMCore::PromptTemplate &promptTemplate,
+                   LLMCore::RequestType type)
+{
+    const bool fim = promptTemplate.type() == LLMCore::TemplateType::Fim;
+    if (fim && (type == LLMCore::RequestType::Chat || !provider.description().fillInTheMiddle))
+        return false;
+    Target target;
+    target.requestType = type;
+    target.provider = &provider;
+    target.promptTemplate = &promptTemplate;
+    target.providerName = provider.name();
+    target.model = QStringLiteral("model");
+    target.url = provider.url();
+    target.templateName = promptTemplate.name();
+    const LLMCore::LLMConfig config = probeConfig(target);
+    return provider.validateRequest(config.providerRequest, promptTemplate.type()).isEmpty();
+}
+
+bool providerNeedsKey(const QString &providerName)
+{
+    const std::optional<KeyNeed> need = keyNeedOf(providerName);
+    return need && need->required;
+}
+
 // One run of the checks. Each step reports exactly one result; the next step starts when it has.
 // After cancel() or a restart the run is stopped: nothing it still hears of is reported, and it
 // is deleted from the event loop.
@@ -395,48 +431,75 @@ private:
 
     void checkSettingsFile()
     {
-        const QString title = Tr::tr("Settings file found and readable");
-        const QString path = QDir::toNativeSeparators(Core::ICore::settings()->fileName());
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Pass,
-                   Tr::tr("No settings file at %1 yet: Tesselo uses its defaults. The file is "
-                          "written when settings are applied.")
-                       .arg(path));
-            return;
+        const QString title = Tr::tr("Settings file readable and writable");
+        const QFileInfo info(Core::ICore::settings()->fileName());
+        const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (info.exists()) {
+            QFile file(info.absoluteFilePath());
+            if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 cannot be read (%2): Tesselo runs with its defaults. Make the "
+                              "file readable, or move it away to start afresh.")
+                           .arg(path, info.isFile() ? file.errorString() : Tr::tr("not a file")));
+                return;
+            }
+            file.close();
+            switch (Core::ICore::settings()->status()) {
+            case QSettings::NoError:
+                break;
+            case QSettings::AccessError:
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 cannot be read or written: check its permissions.").arg(path));
+                return;
+            case QSettings::FormatError:
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 is not a valid settings file: Tesselo runs with its defaults. "
+                              "Move it away to start afresh.")
+                           .arg(path));
+                return;
+            }
         }
-        QFile file(path);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (const QString why = unwritableReason(info); !why.isEmpty()) {
             report(QStringLiteral("settings-file"),
                    title,
                    Status::Fail,
-                   Tr::tr("%1 cannot be read (%2): Tesselo runs with its defaults. Make the file "
-                          "readable, or move it away to start afresh.")
-                       .arg(path, info.isFile() ? file.errorString() : Tr::tr("not a file")));
+                   Tr::tr("%1 cannot be written: changes will be lost at exit (%2). Make its "
+                          "folder writable, or use another settings folder (--settings-path).")
+                       .arg(path, why));
             return;
         }
-        file.close();
-        switch (Core::ICore::settings()->status()) {
-        case QSettings::NoError:
-            break;
-        case QSettings::AccessError:
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Fail,
-                   Tr::tr("%1 cannot be read or written: check its permissions.").arg(path));
-            return;
-        case QSettings::FormatError:
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Fail,
-                   Tr::tr("%1 is not a valid settings file: Tesselo runs with its defaults. Move "
-                          "it away to start afresh.")
-                       .arg(path));
-            return;
-        }
-        report(QStringLiteral("settings-file"), title, Status::Pass, Tr::tr("Read %1.").arg(path));
+        report(QStringLiteral("settings-file"),
+               title,
+               Status::Pass,
+               info.exists() ? Tr::tr("Read %1; it can be written.").arg(path)
+                             : Tr::tr("No settings file at %1 yet: Tesselo uses its defaults. The "
+                                      "file is written when settings are applied.")
+                                   .arg(path));
+    }
+
+    // Why the settings store could not write its file, or nothing. The store writes a new file
+    // beside the old one and puts it in its place, so the folder must take a new file with
+    // something in it; opening one is not enough (a full disk or a size limit fails the write).
+    static QString unwritableReason(const QFileInfo &settingsFile)
+    {
+        const QString folder = settingsFile.absolutePath();
+        if (!QDir().mkpath(folder))
+            return Tr::tr("its folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        if (settingsFile.exists() && !Core::ICore::settings()->isWritable())
+            return Tr::tr("the file is read-only");
+        QTemporaryFile probe(folder + QStringLiteral("/.tesselo-write-check-XXXXXX"));
+        if (!probe.open())
+            return probe.errorString();
+        const QByteArray line(512, '#');
+        if (probe.write(line) != line.size() || !probe.flush())
+            return probe.errorString();
+        return {};
     }
 
     // --- Credential store ----------------------------------------------------------------------
@@ -493,8 +556,7 @@ private:
         }
         QStringList needing;
         for (const Target &target : std::as_const(m_targets)) {
-            const std::optional<KeyNeed> need = keyNeedOf(target.providerName);
-            if (need && need->required && !needing.contains(target.providerName))
+            if (providerNeedsKey(target.providerName) && !needing.contains(target.providerName))
                 needing.append(target.providerName);
         }
         const QString unreachable
@@ -912,7 +974,7 @@ private:
                 fail(Tr::tr("%1 is a fill-in-the-middle template; chat needs a chat template "
                             "such as %2. %3")
                          .arg(quoted(target.templateName),
-                              quoted(suggestedTemplate(target.provider, false)),
+                              quoted(suggestedTemplate(target.providerName, false)),
                               choose));
             } else {
                 fail(Tr::tr("No template named %1 is registered. %2")
@@ -938,7 +1000,7 @@ private:
                      .arg(quoted(target.templateName),
                           target.providerName,
                           target.provider->chatEndpoint(),
-                          quoted(suggestedTemplate(target.provider, true)),
+                          quoted(suggestedTemplate(target.providerName, true)),
                           choose));
             return;
         }
@@ -952,7 +1014,7 @@ private:
                                 "model, or %3, which leaves the format to the server. %4")
                              .arg(modelName,
                                   quoted(target.templateName),
-                                  quoted(suggestedTemplate(target.provider, true)),
+                                  quoted(suggestedTemplate(target.providerName, true)),
                                   choose));
                     return;
                 }
@@ -978,7 +1040,7 @@ private:
                           target.isChat()
                               ? QString()
                               : Tr::tr(", or a fill-in-the-middle template such as %1")
-                                    .arg(quoted(suggestedTemplate(target.provider, true))),
+                                    .arg(quoted(suggestedTemplate(target.providerName, true))),
                           choose));
             return;
         }

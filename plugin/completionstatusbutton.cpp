@@ -77,7 +77,7 @@ CompletionStatusButton::CompletionStatusButton(CompletionStatus &status,
 
     if (requestAction)
         m_menu->addAction(requestAction);
-    m_checkSetup = m_menu->addAction(Tr::tr("Check Setup"));
+    m_checkSetup = m_menu->addAction(Tr::tr("Check Setup..."));
     m_openSettings = m_menu->addAction(Tr::tr("Tesselo Settings..."));
     m_menu->addSeparator();
     m_projectCompletion = m_menu->addAction(QString());

@@ -40,6 +40,7 @@ private:
     void registerTemplates();
     void createRequestSuggestionAction();
     void createChatHosts();
+    void createTesseloMenu();
     void setupProjectPanel();
     void setupConfigurationManager();
     void handleRequestSuggestion();

@@ -1,6 +1,7 @@
 #include "credentialstore.h"
 
 #include "generalsettings.h"
+
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
 
@@ -16,12 +17,28 @@ namespace Tesselo::Settings {
 
 namespace {
 
+// Whether a provider in use sends a key it must have: only then does a store that cannot be
+// reached matter to the user.
+bool keyNeededNow()
+{
+    const auto needsKey = [](const QString &providerName) {
+        const LLMCore::Provider *provider
+            = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+        return provider && provider->description().key && provider->description().key->required;
+    };
+    const GeneralSettings &general = generalSettings();
+    return needsKey(general.ccProvider.expandedValue())
+           || needsKey(general.caProvider.expandedValue());
+}
+
 void logFailure(const QString &message)
 {
     // The logger is silent unless logging is on; a store that cannot be reached must still be
-    // diagnosable, so it also goes to the Qt warning channel. Neither ever carries a value.
+    // diagnosable when a key is needed, so it then also goes to the Qt warning channel. Neither
+    // ever carries a value.
     Logger::instance().log(message, true);
-    qWarning("Tesselo: %s", qPrintable(message));
+    if (keyNeededNow())
+        qWarning("Tesselo: %s", qPrintable(message));
 }
 
 QString describe(QKeychain::Job *job)

@@ -8,6 +8,9 @@
 #include <projectexplorer/projectpanelfactory.h>
 #include <utils/layoutbuilder.h>
 
+#include <QCheckBox>
+#include <QSignalBlocker>
+
 namespace Tesselo::Settings {
 
 namespace {
@@ -111,16 +114,31 @@ void setupProjectPanel()
                              settings,
                              &ProjectSettings::setUseGlobalSettings);
             widget->setUseGlobalSettings(settings->useGlobalSettings());
-            widget->setEnabled(!settings->useGlobalSettings());
-            QObject::connect(widget,
-                             &ProjectExplorer::ProjectSettingsWidget::useGlobalSettingsChanged,
-                             widget,
-                             [widget](bool useGlobal) { widget->setEnabled(!useGlobal); });
 
             using namespace Layouting;
             // The stretch keeps the rows together at the top however tall the panel is.
             Column{settings->enableTesselo, Space(8), settings->chatHistoryPath, st}.attachTo(
                 widget);
+
+            // While the project follows the global settings, its greyed switch shows the
+            // general one, which is what decides; the project's own value stays as it is.
+            QCheckBox *enableBox = nullptr;
+            for (QCheckBox *box : widget->findChildren<QCheckBox *>()) {
+                if (box->text() == settings->enableTesselo.labelText())
+                    enableBox = box;
+            }
+            const auto showState = [widget, settings, enableBox] {
+                const bool useGlobal = settings->useGlobalSettings();
+                widget->setEnabled(!useGlobal);
+                if (!enableBox)
+                    return;
+                const QSignalBlocker blocker(enableBox);
+                enableBox->setChecked(useGlobal ? generalSettings().enableTesselo()
+                                                : settings->enableTesselo());
+            };
+            showState();
+            settings->useGlobalSettings.addOnChanged(widget, showState);
+            generalSettings().enableTesselo.addOnChanged(widget, showState);
             return widget;
         });
         return true;

@@ -58,8 +58,7 @@ void ConfigurationManager::selectProvider()
                                                                  : m_generalSettings.caProvider;
     // Opened once the click has been fully handled, not from inside the button's signal.
     QTimer::singleShot(0, this, [providers, &target] {
-        Settings::showSelectionDialog(
-            providers, target, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
+        Settings::showProviderSelectionDialog(providers, target);
     });
 }
 
@@ -87,10 +86,15 @@ void ConfigurationManager::selectModel()
     }
 
     const LLMCore::Provider::Models listed = provider->installedModels(url);
-    if (!listed || listed->isEmpty()) {
+    if (!listed) {
         const QString tried
             = Providers::ModelListRequest::shownUrl(provider->modelListRequest(url).url());
-        Settings::showModelsNotFoundDialog(target, {tried, listed ? QString() : listed.error()});
+        Settings::showModelsNotFoundDialog(target, {tried, listed.error()});
+        return;
+    }
+    if (listed->isEmpty()) {
+        // A server that answered but lists nothing may still serve a model typed by hand.
+        Settings::showModelsNotListedDialog(target);
         return;
     }
     const QStringList models = *listed;

@@ -2,6 +2,10 @@
 
 #include "setupcheckdialog.h"
 
+#include "diagnostics/setupcheck.h"
+#include "llmcore/provider.h"
+#include "llmcore/providersmanager.h"
+#include "llmcore/tesselotr.h"
 #include "settings/generalsettings.h"
 #include "settings/settingsdialog.h"
 #include "settings/trconstants.h"
@@ -14,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <functional>
@@ -25,6 +30,15 @@ namespace {
 QString text(const char *constant)
 {
     return QString::fromUtf8(constant);
+}
+
+// A template that suits the provider for code completion or for chat, as the setup check
+// judges it.
+QString suitedTemplate(const QString &providerName, bool completion)
+{
+    return Diagnostics::suggestedTemplate(providerName,
+                                          completion ? LLMCore::RequestType::CodeCompletion
+                                                     : LLMCore::RequestType::Chat);
 }
 
 // The history of the field the aspect belongs to; empty for the fields that keep none.
@@ -91,7 +105,9 @@ void takeChoice(Utils::StringAspect &aspect, const QString &choice)
 // trimmed text and stores it at once; an all-blank entry keeps the dialog open.
 void runEntryDialog(SettingsDialog &dialog, const QStringList &items, Utils::StringAspect &aspect)
 {
-    QComboBox *comboBox = dialog.addComboBox(items, aspect.value(), true);
+    QComboBox *comboBox = dialog.addComboBox(items, aspect.volatileValue(), true);
+    // The entry starts from the value the field shows, listed or not: OK or Return keeps it.
+    comboBox->setEditText(aspect.volatileValue());
     dialog.addSpacing(12);
 
     auto *cancelButton = new QPushButton(text(TrConstants::CANCEL), &dialog);
@@ -129,6 +145,10 @@ void showSelectionDialog(const QStringList &data,
     dialog.setLabelText(text);
     dialog.setComboBoxItems(data);
     dialog.setComboBoxEditable(false);
+    // The value the field shows is preselected, so that Return keeps it; the first entry only
+    // when it is not listed.
+    if (data.contains(aspect.volatileValue()))
+        dialog.setTextValue(aspect.volatileValue());
     dialog.setFixedSize(400, 150);
 
     if (dialog.exec() != QDialog::Accepted)
@@ -136,6 +156,52 @@ void showSelectionDialog(const QStringList &data,
     const QString choice = dialog.textValue();
     if (!choice.isEmpty())
         takeChoice(aspect, choice);
+}
+
+void showProviderSelectionDialog(const QStringList &providers, Utils::StringAspect &aspect)
+{
+    const QString before = aspect.volatileValue();
+    showSelectionDialog(providers, aspect, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
+    if (aspect.value() != before)
+        offerProviderDefaults(aspect);
+}
+
+void offerProviderDefaults(Utils::StringAspect &providerAspect)
+{
+    GeneralSettings &s = generalSettings();
+    const bool completion = &providerAspect == &s.ccProvider;
+    if (!completion && &providerAspect != &s.caProvider)
+        return;
+    const QString providerName = providerAspect.value();
+    LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    if (!provider)
+        return;
+    Utils::StringAspect &urlAspect = completion ? s.ccUrl : s.caUrl;
+    Utils::StringAspect &templateAspect = completion ? s.ccTemplate : s.caTemplate;
+    const QString url = provider->url();
+    const QString suited = suitedTemplate(providerName, completion);
+    if (urlAspect.volatileValue() == url && templateAspect.volatileValue() == suited)
+        return;
+
+    QMessageBox question(
+        QMessageBox::Question,
+        Tr::tr("Provider Changed"),
+        Tr::tr("Use the default URL of %1, %2, and the template \"%3\", which "
+               "suits it, for %4?")
+            .arg(
+                providerName, url, suited, completion ? Tr::tr("code completion") : Tr::tr("chat")),
+        QMessageBox::Yes | QMessageBox::No,
+        Core::ICore::dialogParent());
+    question.setInformativeText(
+        Tr::tr("No keeps the URL %1 and the template \"%2\".")
+            .arg(urlAspect.volatileValue(), templateAspect.volatileValue()));
+    question.setTextFormat(Qt::PlainText);
+    question.setDefaultButton(QMessageBox::Yes);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    takeChoice(urlAspect, url);
+    takeChoice(templateAspect, suited);
 }
 
 void showModelsNotFoundDialog(Utils::StringAspect &aspect, const ListingOutcome &outcome)
@@ -204,6 +270,15 @@ void showModelsNotFoundDialog(Utils::StringAspect &aspect, const ListingOutcome 
 void showModelsNotSupportedDialog(Utils::StringAspect &aspect)
 {
     SettingsDialog dialog(text(TrConstants::MODEL_SELECTION), Core::ICore::dialogParent());
+    dialog.addLabel(text(TrConstants::MODEL_LISTING_NOT_SUPPORTED_INFO));
+    dialog.addSpacing(12);
+    runEntryDialog(dialog, historyOf(aspect), aspect);
+}
+
+void showModelsNotListedDialog(Utils::StringAspect &aspect)
+{
+    SettingsDialog dialog(text(TrConstants::MODEL_SELECTION), Core::ICore::dialogParent());
+    dialog.addLabel(text(TrConstants::LISTING_EMPTY));
     dialog.addLabel(text(TrConstants::MODEL_LISTING_NOT_SUPPORTED_INFO));
     dialog.addSpacing(12);
     runEntryDialog(dialog, historyOf(aspect), aspect);

@@ -13,6 +13,7 @@
 
 #include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 
@@ -90,7 +91,7 @@ private slots:
         chat.caAutosave.setValue(true);
     }
 
-    void cleanup() { ProjectExplorer::ProjectManager::closeAllProjects(); }
+    void cleanup() { ProjectExplorer::Host::closeAllProjects(); }
 
     void aChatFileIsIndentedJsonWithItsVersionMessagesAndTotal()
     {
@@ -409,7 +410,7 @@ private slots:
         const QString projectDir = m_files.filePath("project");
         QVERIFY(QDir().mkpath(projectDir));
         ProjectExplorer::Project *project
-            = ProjectExplorer::ProjectManager::openProject(Utils::FilePath::fromString(projectDir));
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(projectDir));
         QVERIFY(project);
         const QString chats = m_files.filePath("project-chats/deeper");
         Settings::ProjectSettings(project).chatHistoryPath.setValue(chats);

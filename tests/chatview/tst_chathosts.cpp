@@ -44,7 +44,7 @@ void fill(ChatModel *model, int count)
 int panesNamed(const Utils::Id &id)
 {
     int count = 0;
-    for (Core::IOutputPane *pane : Core::IOutputPane::allOutputPanes())
+    for (Core::IOutputPane *pane : Core::Internal::OutputPaneRegistry::allOutputPanes())
         count += pane->id() == id;
     return count;
 }

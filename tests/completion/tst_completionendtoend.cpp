@@ -12,7 +12,9 @@
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/mainwindow.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/projectmanager.h>
+#include <texteditor/host/suggestiontext.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
 
@@ -112,7 +114,8 @@ private slots:
         const QString prompt = m_server.lastRequest().json().value("prompt").toString();
         QVERIFY2(prompt.contains("int main()\n{\n    int ab"), qPrintable(prompt));
         QTRY_VERIFY(editor->suggestionVisible());
-        QCOMPARE(editor->currentSuggestion()->remainingText(), QString("Value = 42;"));
+        QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()),
+                 QString("Value = 42;"));
         QCOMPARE(documentText(editor), QString("int main()\n{\n    int ab\n}\n"));
         QCOMPARE(m_server.requestCount(), 1);
     }
@@ -138,14 +141,14 @@ private slots:
         ProjectExplorer::Project *project = nullptr;
         const auto closeProject = qScopeGuard([&project] {
             if (project)
-                ProjectExplorer::ProjectManager::closeProject(project);
+                ProjectExplorer::Host::closeProject(project);
         });
         TextEditorWidget *editor = nullptr;
         auto switchOff = [&project] {
             switchCompletionOff(project);
         };
         if (what == "project" || what == "switched off") {
-            project = ProjectExplorer::ProjectManager::openProject(
+            project = ProjectExplorer::Host::openProject(
                 Utils::FilePath::fromString(projectFolder.path()));
             QVERIFY(project);
             if (what == "project")
@@ -230,7 +233,8 @@ private slots:
         QVERIFY(!delayTimer());
         QVERIFY(m_server.waitForRequests(1));
         QTRY_VERIFY(editor->suggestionVisible());
-        QCOMPARE(editor->currentSuggestion()->remainingText(), QString("Value = 42;"));
+        QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()),
+                 QString("Value = 42;"));
     }
 
     void theShortcutAsksForNothingWhileTextIsSelectedOrASuggestionShows()
@@ -373,7 +377,7 @@ private slots:
         TextEditorWidget *editor = open("shown.cpp", "void f()\n{\n    \n}\n", 2, 4);
         m_client->requestCompletions(editor);
         QTRY_VERIFY(editor->suggestionVisible());
-        QCOMPARE(editor->currentSuggestion()->remainingText(), shown);
+        QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()), shown);
     }
 
     void aBlankAnswerShowsNothing()
@@ -430,7 +434,7 @@ private slots:
         QCOMPARE(documentText(editor), firstLines + rest);
         QCOMPARE(editor->suggestionVisible(), !left.isEmpty());
         if (!left.isEmpty())
-            QCOMPARE(editor->currentSuggestion()->remainingText(), left);
+            QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()), left);
     }
 
 private:

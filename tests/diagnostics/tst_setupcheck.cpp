@@ -30,8 +30,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
 
 using namespace Tesselo;
 using Diagnostics::CheckResult;
@@ -300,6 +303,8 @@ private slots:
     void completionSwitchedOffIsSaid();
     void theSettingsFileIsFoundAndRead_data();
     void theSettingsFileIsFoundAndRead();
+    void settingsThatCannotBeWrittenFailTheCheck_data();
+    void settingsThatCannotBeWrittenFailTheCheck();
     void jsonHoldsEveryCheckWithItsVerdict();
     void resultsComeInOrderAndTheRunFinishesOnce();
     void cancelStopsTheRunAndItsConnection();
@@ -1071,6 +1076,63 @@ void tst_SetupCheck::theSettingsFileIsFoundAndRead()
     COMPARE_CHECK(check, "settings-file", readable ? Status::Pass : Status::Fail);
     VERIFY_DETAIL_CONTAINS(check, "settings-file", verdict);
     VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(path));
+}
+
+// As root a read-only folder takes writes all the same: the folder is made impossible (a file
+// stands in its path), or every write fails past a file size limit of 0 bytes.
+void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file where the folder should be") << "under a file"
+                                                       << "cannot be made";
+    QTest::newRow("no byte can be written") << "size limit"
+                                            << "";
+}
+
+void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QString folder = root.path();
+    if (how == "under a file") {
+        QFile blocker(root.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        folder = root.filePath("blocker/settings");
+    } else {
+        QFile ini(root.filePath("tesselo-host.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nTesselo.ccModel=qwen2.5-coder:7b\n");
+    }
+    Core::Host::setSettingsPath(folder);
+    Core::ICore::settings();
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto restore = qScopeGuard([saved] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    if (how == "size limit") {
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, saved.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    }
+
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "settings-file", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(
+        check, "settings-file", "cannot be written: changes will be lost at exit");
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", reason);
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(folder));
+    QVERIFY(!check.allPassed());
 }
 
 void tst_SetupCheck::jsonHoldsEveryCheckWithItsVerdict()

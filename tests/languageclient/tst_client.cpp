@@ -2,6 +2,7 @@
 #include <languageclient/client.h>
 #include <languageclient/languageclientinterface.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 
@@ -160,7 +161,7 @@ private slots:
         delete m_client;
         qDeleteAll(m_documents);
         m_documents.clear();
-        ProjectExplorer::ProjectManager::closeAllProjects();
+        ProjectExplorer::Host::closeAllProjects();
     }
 
     void startSendsInitializeThenInitializedAndTheClientBecomesReachable()
@@ -384,7 +385,7 @@ private slots:
         client.setSupportedLanguage({{"*"}, {}});
         client.start();
         QVERIFY(QDir(m_dir.path()).mkpath("project"));
-        QVERIFY(ProjectExplorer::ProjectManager::openProject(
+        QVERIFY(ProjectExplorer::Host::openProject(
             Utils::FilePath::fromString(m_dir.filePath("project"))));
         TextEditor::TextDocument *inside = makeDocument("project/inside.cpp", "");
         TextEditor::TextDocument *outside = makeDocument("outside.cpp", "");

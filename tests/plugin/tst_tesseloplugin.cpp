@@ -7,11 +7,15 @@
 #include "support/testmodelserver.h"
 
 #include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/host/outputpanearea.h>
 #include <coreplugin/icore.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
@@ -27,6 +31,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -137,6 +142,68 @@ private slots:
         QVERIFY(right > m_window->width() - 40);
     }
 
+    // Tools > Tesselo, registered through the action manager as a plug-in does on the platform.
+    void toolsMenuHoldsTheTesseloCommands()
+    {
+        QMenu *tools = Core::ActionManager::actionContainer(Core::Constants::M_TOOLS)->menu();
+        QMenu *tesselo = nullptr;
+        for (QAction *action : tools->actions()) {
+            if (action->menu() && action->text().remove('&') == "Tesselo")
+                tesselo = action->menu();
+        }
+        QVERIFY(tesselo);
+        QStringList texts;
+        for (QAction *action : tesselo->actions())
+            texts << action->text();
+        QCOMPARE(texts,
+                 (QStringList{"Request Tesselo Suggestion",
+                              "Open Chat",
+                              "Check Setup...",
+                              "Tesselo Settings..."}));
+        QAction *request = tesselo->actions().constFirst();
+        QCOMPARE(request, Core::ActionManager::command("Tesselo.RequestSuggestion")->action());
+        QCOMPARE(request->shortcut(), requestKey);
+        // None of them may take the IDE's preferences' place in the application menu on macOS.
+        for (QAction *action : tesselo->actions().mid(1))
+            QCOMPARE(action->menuRole(), QAction::NoRole);
+
+        // A second initialisation adds no second menu.
+        m_plugin->initialize();
+        int menus = 0;
+        for (QAction *action : tools->actions())
+            menus += action->menu() && action->text().remove('&') == "Tesselo";
+        QCOMPARE(menus, 1);
+    }
+
+    void toolsMenuCommandsDoWhatTheySay()
+    {
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        area->hidePanes();
+        Core::ActionManager::command("Tesselo.OpenChat")->action()->trigger();
+        QVERIFY(area->isPaneVisible("TesseloChat"));
+
+        Core::ActionManager::command("Tesselo.CheckSetup")->action()->trigger();
+        QWidget *check = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits("Tesselo::Settings::SetupCheckDialog"))
+                check = widget;
+        }
+        QVERIFY(check);
+        check->close();
+
+        Utils::Id shownPage;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 10000);
+            auto dialog
+                = qobject_cast<Core::Internal::OptionsDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shownPage = dialog->currentPageId();
+            dialog->reject();
+        });
+        Core::ActionManager::command("Tesselo.OpenSettings")->action()->trigger();
+        QCOMPARE(shownPage, Utils::Id("Tesselo.1GeneralSettingsPageId"));
+    }
+
     void requestWithoutClientWarns_data()
     {
         QTest::addColumn<QString>("how");
@@ -186,11 +253,11 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
         TestSupport::switchCompletionOff(project);
         QFile disabled(folder.filePath("off.cpp"));
         QVERIFY(disabled.open(QIODevice::WriteOnly));
@@ -292,11 +359,11 @@ private slots:
             = qScopeGuard([&] { Core::Host::setSettingsPath(previousHome.toString()); });
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
 
         ProjectExplorer::ProjectPanelFactory *factory = nullptr;
         for (auto candidate : ProjectExplorer::ProjectPanelFactory::factories()) {

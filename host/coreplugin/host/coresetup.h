@@ -4,6 +4,7 @@
 
 QT_BEGIN_NAMESPACE
 class QMainWindow;
+class QTabWidget;
 QT_END_NAMESPACE
 
 // What the host's own application, its tests and its tools set up around ICore. Plug-ins reach
@@ -21,5 +22,9 @@ Utils::FilePath settingsPath();
 
 // The window ICore::mainWindow() and ICore::dialogParent() name.
 void setMainWindow(QMainWindow *window);
+
+// EditorManager's editor area: one tab per open editor. Made on first use without a parent; the
+// main window places it.
+QTabWidget *editorArea();
 
 } // namespace Core::Host

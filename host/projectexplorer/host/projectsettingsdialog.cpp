@@ -1,3 +1,4 @@
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/host/projectsettingsdialog.h>
 
 #include <projectexplorer/project.h>
@@ -47,7 +48,7 @@ Project *showOpenProjectDialog(QWidget *parent)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return nullptr;
     const Utils::FilePath directory = Utils::FilePath::fromString(dialog.selectedFiles().first());
-    Project *project = ProjectManager::openProject(directory);
+    Project *project = Host::openProject(directory);
     if (!project) {
         QMessageBox::warning(dialogParent,
                              QObject::tr("Open Project"),
