@@ -1,6 +1,6 @@
 #include "chatmodel.h"
 
-#include "settings/chatassistantsettings.h"
+#include "llmcore/requestbuilder.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -11,12 +11,7 @@ namespace Tesselo::Chat {
 
 ChatModel::ChatModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-    connect(&Settings::chatAssistantSettings().caTokensThreshold,
-            &Utils::BaseAspect::changed,
-            this,
-            &ChatModel::tokensThresholdChanged);
-}
+{}
 
 int ChatModel::rowCount(const QModelIndex &) const
 {
@@ -216,7 +211,15 @@ int ChatModel::totalTokens() const
 
 int ChatModel::tokensThreshold() const
 {
-    return int(Settings::chatAssistantSettings().caTokensThreshold());
+    return m_tokensThreshold;
+}
+
+void ChatModel::setTokensThreshold(int threshold)
+{
+    if (threshold == m_tokensThreshold)
+        return;
+    m_tokensThreshold = threshold;
+    emit tokensThresholdChanged();
 }
 
 QString ChatModel::lastMessageId() const
@@ -224,22 +227,23 @@ QString ChatModel::lastMessageId() const
     return m_messages.isEmpty() ? QString() : m_messages.constLast().id;
 }
 
+QList<LLMCore::Message> ChatModel::requestHistory() const
+{
+    QList<LLMCore::Message> history;
+    history.reserve(m_messages.size());
+    for (const Message &message : m_messages) {
+        const LLMCore::MessageRole role = message.role == User ? LLMCore::MessageRole::User
+                                          : message.role == Assistant
+                                              ? LLMCore::MessageRole::Assistant
+                                              : LLMCore::MessageRole::System;
+        history.append({role, message.content});
+    }
+    return history;
+}
+
 QJsonArray ChatModel::prepareMessagesForRequest(const QString &systemPrompt) const
 {
-    QJsonArray messages{QJsonObject{{"role", "system"}, {"content", systemPrompt}}};
-    for (const Message &message : m_messages) {
-        switch (message.role) {
-        case User:
-            messages.append(QJsonObject{{"role", "user"}, {"content", message.content}});
-            break;
-        case Assistant:
-            messages.append(QJsonObject{{"role", "assistant"}, {"content", message.content}});
-            break;
-        case System:
-            break;
-        }
-    }
-    return messages;
+    return LLMCore::RequestBuilder::chatMessages(systemPrompt, requestHistory());
 }
 
 } // namespace Tesselo::Chat

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llmcore/llmtypes.h"
+
 #include <QAbstractListModel>
 #include <QJsonArray>
 #include <QList>
@@ -103,8 +105,13 @@ public:
     QList<Message> getChatHistory() const;
     int estimateTokenCount(const QString &text) const;
     int totalTokens() const;
+    // The history's token limit, given by the model's owner (the chat settings' value): a lower
+    // one is announced at once and removes messages at the next addition.
     int tokensThreshold() const;
+    void setTokensThreshold(int threshold);
     QString lastMessageId() const;
+    // The conversation as a request carries it, oldest first.
+    QList<LLMCore::Message> requestHistory() const;
     // The system entry (always present), then the user's messages and the replies.
     QJsonArray prepareMessagesForRequest(const QString &systemPrompt) const;
 
@@ -130,6 +137,7 @@ private:
     // One per message, in the same order; children of the model.
     QList<MessagePartsModel *> m_partsModels;
     int m_totalTokens = 0;
+    int m_tokensThreshold = 8000; // the chat settings' default
     mutable Split m_lastSplit;
 };
 

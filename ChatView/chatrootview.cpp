@@ -56,6 +56,12 @@ ChatRootView::ChatRootView(QQuickItem *parent)
     , m_chatModel(new ChatModel(this))
     , m_clientInterface(new ClientInterface(m_chatModel, this))
 {
+    // The history keeps to the chat settings' token limit, as it is and as it changes.
+    const Utils::IntegerAspect &threshold = Settings::chatAssistantSettings().caTokensThreshold;
+    m_chatModel->setTokensThreshold(int(threshold()));
+    connect(&threshold, &Utils::BaseAspect::changed, m_chatModel, [this, &threshold] {
+        m_chatModel->setTokensThreshold(int(threshold()));
+    });
     connect(&Settings::chatAssistantSettings().caSharingCurrentFile,
             &Utils::BaseAspect::changed,
             this,
@@ -152,21 +158,24 @@ void ChatRootView::cancelRequest()
     m_clientInterface->cancelRequest();
 }
 
+void ChatRootView::reportHistoryFailure(const QString &message)
+{
+    Logger::instance().log(message, true);
+    setStatusMessage(message);
+}
+
 void ChatRootView::saveHistory(const QString &filePath)
 {
     const SerializationResult result = ChatSerializer::saveToFile(m_chatModel, filePath);
-    if (!result.success) {
-        Logger::instance().log(
-            QStringLiteral("Failed to save chat history: %1").arg(result.errorMessage), true);
-    }
+    if (!result)
+        reportHistoryFailure(QStringLiteral("Failed to save chat history: %1").arg(result.error()));
 }
 
 void ChatRootView::loadHistory(const QString &filePath)
 {
     const SerializationResult result = ChatSerializer::loadFromFile(m_chatModel, filePath);
-    if (!result.success) {
-        Logger::instance().log(
-            QStringLiteral("Failed to load chat history: %1").arg(result.errorMessage), true);
+    if (!result) {
+        reportHistoryFailure(QStringLiteral("Failed to load chat history: %1").arg(result.error()));
         return;
     }
     // After the load's clear, which forgot the previous file.
@@ -180,7 +189,9 @@ void ChatRootView::autosave()
     const QString path = getAutosaveFilePath();
     if (path.isEmpty())
         return;
-    ChatSerializer::saveToFile(m_chatModel, path);
+    // The next reply tries the same file again.
+    if (const SerializationResult result = ChatSerializer::saveToFile(m_chatModel, path); !result)
+        reportHistoryFailure(QStringLiteral("Failed to save chat history: %1").arg(result.error()));
     m_recentFilePath = path;
 }
 

@@ -39,8 +39,9 @@ public:
     QColor primaryColor() const { return m_primaryColor; }
     QColor secondaryColor() const { return m_secondaryColor; }
     QColor codeColor() const { return m_codeColor; }
-    // Why the last request failed, until the next message is sent or the line is dismissed.
-    // Shown above the input; never part of the conversation.
+    // Why the last request failed, or the last save or load of the history, until the next
+    // message is sent or the line is dismissed. Shown above the input; never part of the
+    // conversation.
     QString statusMessage() const { return m_statusMessage; }
     Q_INVOKABLE void dismissStatus();
 
@@ -87,6 +88,8 @@ signals:
 
 private:
     void setStatusMessage(const QString &message);
+    // A history file that could not be saved or loaded: logged, and said in the status line.
+    void reportHistoryFailure(const QString &message);
 
     ChatModel *m_chatModel;
     ClientInterface *m_clientInterface;

@@ -2,15 +2,10 @@
 
 #include "chatmodel.h"
 
-#include "llmcore/llmconfig.h"
 #include "llmcore/logger.h"
-#include "llmcore/prompttemplate.h"
-#include "llmcore/prompttemplatemanager.h"
-#include "llmcore/provider.h"
-#include "llmcore/providersmanager.h"
+#include "llmcore/requestbuilder.h"
 #include "llmcore/requesthandler.h"
-#include "settings/chatassistantsettings.h"
-#include "settings/generalsettings.h"
+#include "settings/requestsettings.h"
 
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/editormanager/ieditor.h>
@@ -43,71 +38,32 @@ void ClientInterface::sendMessage(const QString &message, bool sharingCurrentFil
 
     m_chatModel->addMessage(message, ChatModel::User, QString());
 
-    const auto &general = Settings::generalSettings();
-    const auto &chat = Settings::chatAssistantSettings();
-    const auto fail = [this](const QString &error) {
+    const LLMCore::BuiltRequest built = LLMCore::RequestBuilder::chatRequest(
+        Settings::chatRequestSettings(),
+        message,
+        m_chatModel->requestHistory(),
+        sharingCurrentFile ? getCurrentFileContext() : QString());
+    if (built.failure == LLMCore::BuiltRequest::Failure::NotValid) {
+        Logger::instance().log(QStringLiteral("Validate errors for chat request:"), true);
+        Logger::instance().logMessages(built.errors, true);
+        emit errorOccurred(QStringLiteral("Validate errors for chat request: %1")
+                               .arg(built.errors.join(QLatin1String("; "))));
+        return;
+    }
+    if (!built.isValid()) {
+        const QString error = built.lookupFailure();
         Logger::instance().log(error, true);
         emit errorOccurred(error);
-    };
-
-    const QString providerName = general.caProvider.expandedValue();
-    LLMCore::Provider *provider
-        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
-    if (!provider) {
-        fail(QStringLiteral("No provider found with name: %1").arg(providerName));
         return;
     }
-    const QString templateName = general.caTemplate.expandedValue();
-    LLMCore::PromptTemplate *promptTemplate
-        = LLMCore::PromptTemplateManager::instance()->getChatTemplateByName(templateName);
-    if (!promptTemplate) {
-        fail(QStringLiteral("No template found with name: %1").arg(templateName));
-        return;
-    }
-
-    LLMCore::ContextData context;
-    context.prefix = message;
-    context.suffix = QString();
-
-    QString systemPrompt;
-    if (chat.useChatSystemPrompt())
-        systemPrompt = chat.chatSystemPrompt.expandedValue();
-    if (sharingCurrentFile)
-        systemPrompt += getCurrentFileContext();
-
-    QJsonObject providerRequest{{"model", general.caModel.expandedValue()},
-                                {"stream", chat.caStream()},
-                                {"messages", m_chatModel->prepareMessagesForRequest(systemPrompt)}};
-    promptTemplate->prepareRequest(providerRequest, context);
-    provider->prepareRequest(providerRequest, LLMCore::RequestType::Chat);
-
-    LLMCore::LLMConfig config;
-    config.url
-        = QUrl(QStringLiteral("%1%2").arg(general.caUrl.expandedValue(), provider->chatEndpoint()));
-    config.provider = provider;
-    config.promptTemplate = promptTemplate;
-    config.providerRequest = providerRequest;
-    config.requestType = LLMCore::RequestType::Chat;
-    config.multiLineCompletion = false;
-    config.apiKey = provider->apiKey();
 
     const QString requestId = QUuid::createUuid().toString();
     const QJsonObject request{{"id", requestId}};
 
-    const QStringList errors
-        = provider->validateRequest(config.providerRequest, promptTemplate->type());
-    if (!errors.isEmpty()) {
-        Logger::instance().log(QStringLiteral("Validate errors for chat request:"), true);
-        Logger::instance().logMessages(errors, true);
-        emit errorOccurred(QStringLiteral("Validate errors for chat request: %1")
-                               .arg(errors.join(QLatin1String("; "))));
-        return;
-    }
-
     // Known before the request goes out: Stop and the next message must reach it even before
     // the reply's first text has made it the model's last message.
     m_currentRequestId = requestId;
-    m_requestHandler->sendLLMRequest(config, request);
+    m_requestHandler->sendLLMRequest(built.config, request);
 }
 
 void ClientInterface::clearMessages()

@@ -4,6 +4,7 @@
 // run as the application runs it.
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <texteditor/texteditor.h>
 
 #include <QEventLoop>
@@ -32,7 +33,7 @@ inline TextEditor::TextEditorWidget *openCodeEditor(const QString &folder, int l
     auto widget = TextEditor::TextEditorWidget::fromEditor(editor);
     if (!widget)
         return nullptr;
-    QTabWidget *area = Core::EditorManager::editorArea();
+    QTabWidget *area = Core::Host::editorArea();
     area->resize(1000, 700);
     area->show();
     return QTest::qWaitForWindowExposed(area) ? widget : nullptr;

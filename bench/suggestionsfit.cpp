@@ -19,6 +19,7 @@
 #include "templates/templates.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <texteditor/texteditor.h>
 
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
     const int wrong = recordedCases();
 
     QTemporaryDir home;
-    Core::ICore::setSettingsPath(home.path());
+    Core::Host::setSettingsPath(home.path());
     Tesselo::Providers::registerProviders();
     Tesselo::Templates::registerTemplates();
     TestSupport::TestModelServer server;
@@ -111,13 +112,14 @@ int main(int argc, char *argv[])
         text += QStringLiteral("    int value%1 = 0;\n").arg(i);
     TextEditor::TextEditorWidget *editor
         = TestSupport::openEditorAt(home.filePath("session.cpp"), text, 10, 19);
-    QTabWidget *area = Core::EditorManager::editorArea();
+    QTabWidget *area = Core::Host::editorArea();
     area->resize(900, 600);
     area->show();
     if (!editor || !QTest::qWaitForWindowExposed(area))
         return 1;
     Tesselo::TesseloClient client;
-    Bench::rest(100);
+    if (!QTest::qWaitFor([&client] { return client.reachable(); }, 10000))
+        return 1;
 
     const auto goTo = [editor](int line) {
         QTextCursor cursor(editor->document()->findBlockByNumber(line));

@@ -28,6 +28,7 @@
 #include "templates/templates.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -42,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -93,7 +95,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override
     {
         thread_local int depth = 0;
-        if (depth > 0 || !client || !ownedByClient(receiver))
+        if (depth > 0 || !client || !(ownedByClient(receiver) || onInterfaceThread()))
             return QApplication::notify(receiver, event);
         ++depth;
         const char *kind = breakdown ? receiver->metaObject()->className() : nullptr;
@@ -109,6 +111,13 @@ public:
     }
 
 private:
+    // The host runs the client's interface on a thread of its own; all that runs there is the
+    // plug-in's.
+    static bool onInterfaceThread()
+    {
+        return QThread::currentThread()->objectName() == QLatin1String("LanguageClient interface");
+    }
+
     bool ownedByClient(QObject *object) const
     {
         for (; object; object = object->parent()) {
@@ -230,7 +239,7 @@ int main(int argc, char *argv[])
     Bench::rest(300);
 
     QTemporaryDir home;
-    Core::ICore::setSettingsPath(home.path());
+    Core::Host::setSettingsPath(home.path());
     Tesselo::Providers::registerProviders();
     Tesselo::Templates::registerTemplates();
     auto &general = Tesselo::Settings::generalSettings();
@@ -253,6 +262,8 @@ int main(int argc, char *argv[])
     if (timerRequests > 0) {
         auto client = std::make_unique<Tesselo::TesseloClient>();
         app.client = client.get();
+        if (!QTest::qWaitFor([&client] { return client->reachable(); }, 10000))
+            return 1;
         placeCursor();
         QElapsedTimer clock;
         clock.start();
@@ -328,7 +339,8 @@ int main(int argc, char *argv[])
     QObject::connect(document, &TextEditor::TextDocument::contentsChangedWithPosition, sliceBegins);
     QObject::connect(widget, &QPlainTextEdit::cursorPositionChanged, sliceBegins);
     Tesselo::TesseloClient client;
-    if (!client.reachable() || !client.documentOpen(document))
+    if (!QTest::qWaitFor([&client] { return client.reachable(); }, 10000)
+        || !client.documentOpen(document))
         return 1;
     app.client = &client;
     // The first edit makes the client's cursor connection; the closing slots come after it.

@@ -5,7 +5,6 @@
 #include "sentrequest.h"
 #include "serverwait.h"
 #include "terminal.h"
-#include "toollog.h"
 
 #include "ChatView/chatmodel.h"
 #include "ChatView/clientinterface.h"
@@ -42,11 +41,11 @@ int ChatCommand::run(const Invocation &invocation)
         general.caProvider.expandedValue());
 
     Chat::ChatModel model;
+    model.setTokensThreshold(int(Settings::chatAssistantSettings().caTokensThreshold()));
     Chat::ClientInterface client(&model);
     LLMCore::RequestHandler *handler = client.requestHandler();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.caUrl.expandedValue()),
-                    invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
-                                                  : defaultTimeoutMs);
+                    invocation.timeoutMs(defaultTimeoutMs));
 
     wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
     const SentRequest &sent = wait.sent();
@@ -116,11 +115,11 @@ int ChatCommand::run(const Invocation &invocation)
         endLine();
     });
 
-    const qsizetype mark = ToolLog::instance().mark();
+    // A request the client refuses says why through errorOccurred, which ends the wait.
     client.sendMessage(message, invocation.file.has_value());
     if (sent.isEmpty() && !wait.isFinished()) {
-        Terminal::error(QStringLiteral("the chat request was not sent: %1")
-                            .arg(ServerWait::notSentReason(mark)));
+        Terminal::error(
+            QStringLiteral("the chat request was not sent: %1").arg(ServerWait::notSentReason({})));
         return ExitCode::failure;
     }
     const int code = wait.exec();

@@ -5,8 +5,8 @@
 #include "sentrequest.h"
 #include "serverwait.h"
 #include "terminal.h"
-#include "toollog.h"
 
+#include "completion/completionstatus.h"
 #include "completion/getcompletionrequest.h"
 #include "completion/llmclientinterface.h"
 #include "llmcore/provider.h"
@@ -134,14 +134,16 @@ int CompleteCommand::run(const Invocation &invocation)
     const LLMCore::Provider *provider = LLMCore::ProvidersManager::instance()->getProviderByName(
         general.ccProvider.expandedValue());
 
-    LLMClientInterface server;
-    server.setDocumentLookup([&document](const Utils::FilePath &filePath) {
+    // The server and its interface on this thread: the tool has no host client to give the
+    // interface a thread of its own.
+    CompletionServer completionServer;
+    completionServer.setDocumentLookup([&document](const Utils::FilePath &filePath) {
         return filePath == document->filePath() ? document.get() : nullptr;
     });
-    auto handler = server.findChild<LLMCore::RequestHandler *>();
+    LLMClientInterface server(&completionServer);
+    LLMCore::RequestHandler *handler = &completionServer.modelRequests();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.ccUrl.expandedValue()),
-                    invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
-                                                  : defaultTimeoutMs);
+                    invocation.timeoutMs(defaultTimeoutMs));
 
     wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
     const SentRequest &sent = wait.sent();
@@ -176,13 +178,15 @@ int CompleteCommand::run(const Invocation &invocation)
         server.sendMessage(JsonRpcMessage(CancelRequest(CancelParameter(MessageId(requestId)))));
     });
 
-    const qsizetype mark = ToolLog::instance().mark();
+    // The server tells the completion status why a request went nowhere.
+    CompletionStatus &status = CompletionStatus::instance();
+    status.reset();
     server.sendMessage(JsonRpcMessage(request));
     if (sent.isEmpty() && !wait.isFinished()) {
         // Refused before it went out: no provider or template by that name, a body the
-        // provider does not take. The server logs why and answers nothing.
+        // provider does not take. The server answers nothing.
         Terminal::error(QStringLiteral("the completion request was not sent: %1")
-                            .arg(ServerWait::notSentReason(mark)));
+                            .arg(ServerWait::notSentReason(status.lastError())));
         return ExitCode::failure;
     }
     const int code = wait.exec();

@@ -14,6 +14,7 @@
 #include "templates/templates.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <extensionsystem/pluginmanager.h>
 
@@ -42,8 +43,8 @@ int runCommand(const Invocation &invocation)
     if (invocation.command == QLatin1String("doctor") && invocation.completion == invocation.chat)
         sides = {Side::Completion, Side::Chat};
 
-    if (const QString error = Overrides::apply(invocation, sides); !error.isEmpty()) {
-        Terminal::error(error);
+    if (const auto applied = Overrides::apply(invocation, sides); !applied) {
+        Terminal::error(applied.error());
         return ExitCode::usage;
     }
 
@@ -65,6 +66,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Before the help, which names them; registering reads no setting.
+    Tesselo::Providers::registerProviders();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -100,9 +103,8 @@ int main(int argc, char *argv[])
     Interrupts::instance().install();
     // Before anything reads a setting: the settings are read where the host reads them.
     if (invocation.settingsPath)
-        Core::ICore::setSettingsPath(*invocation.settingsPath);
+        Core::Host::setSettingsPath(*invocation.settingsPath);
     ToolLog::instance().install(invocation.verbose);
-    Tesselo::Providers::registerProviders();
     Tesselo::Templates::registerTemplates();
 
     const int exitCode = runCommand(invocation);

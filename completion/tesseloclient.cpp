@@ -9,6 +9,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
+#include "settings/requestsettings.h"
 
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
@@ -40,8 +41,13 @@ static ProjectExplorer::Project *projectOf(const Utils::FilePath &filePath)
 }
 
 TesseloClient::TesseloClient()
-    : Client(new LLMClientInterface, Utils::Id())
+    : TesseloClient(new CompletionServer)
+{}
+
+TesseloClient::TesseloClient(CompletionServer *server)
+    : Client(new LLMClientInterface(server), Utils::Id())
 {
+    server->setParent(this);
     setName(QStringLiteral("Tesselo"));
     // The server reads the editor's text when a request comes and keeps nothing of the edits:
     // they go at a long rest or with the next request, not after every key.
@@ -145,7 +151,11 @@ bool TesseloClient::isEnabledForProject(ProjectExplorer::Project *project) const
             disconnect(project, nullptr, this, nullptr);
             projectSettings.erase(project);
         };
-        connect(project, &ProjectExplorer::Project::namedSettingsChanged, this, forget);
+        connect(Settings::ProjectSettingsNotifier::forProject(project),
+                &Settings::ProjectSettingsNotifier::saved,
+                this,
+                forget,
+                Qt::SingleShotConnection);
         connect(project, &QObject::destroyed, this, forget);
         known
             = projectSettings.emplace(project, std::make_unique<Settings::ProjectSettings>(project))
@@ -197,7 +207,8 @@ void TesseloClient::onContentsChanged(TextDocument *document,
     if (!textEditor || textEditor->textDocument() != document)
         return;
     if (settings.ccUseProjectChangesCache())
-        ChangesManager::instance().recordChange(document, position, charsRemoved, charsAdded);
+        ChangesManager::instance().recordChange(
+            document, position, charsRemoved, charsAdded, int(settings.ccMaxChangesCacheSize()));
 
     TextEditorWidget *widget = textEditor->editorWidget();
     if (!widget || widget->isReadOnly() || widget->multiTextCursor().hasMultipleCursors())
@@ -303,14 +314,13 @@ bool TesseloClient::readyForSuggestion(TextEditorWidget *editor)
 
 QByteArray TesseloClient::cacheKeyAt(TextEditorWidget *editor) const
 {
-    const Settings::GeneralSettings &general = Settings::generalSettings();
-    const QString configuration = QStringList{general.ccProvider.expandedValue(),
-                                              general.ccUrl.expandedValue(),
-                                              general.ccModel.expandedValue(),
-                                              general.ccTemplate.expandedValue()}
-                                      .join(u'\n');
+    // What chose the model is part of the key: another model's suggestion is not this one's.
+    const LLMCore::CompletionRequestSettings settings = Settings::completionRequestSettings();
+    const QString configuration
+        = QStringList{settings.providerName, settings.url, settings.model, settings.templateName}
+              .join(u'\n');
     const QTextCursor cursor = editor->textCursor();
-    const DocumentContextReader reader(editor->textDocument());
+    const DocumentContextReader reader(editor->textDocument(), settings.context);
     const int line = cursor.blockNumber();
     const int column = cursor.positionInBlock();
     return SuggestionCache::keyFor(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llmcore/llmtypes.h"
+#include "llmcore/provider.h"
 
 #include <QJsonObject>
 #include <QLatin1String>
@@ -14,7 +15,8 @@ namespace Tesselo::Providers {
 // moment of the call. Optional values are set only while their "use" switch is on.
 struct SamplingParameters
 {
-    qint64 maxTokens = 0;
+    // None for a setting of -1 (no limit): the key is left out, and the server's default holds.
+    std::optional<qint64> maxTokens;
     double temperature = 0.0;
     std::optional<double> topP;
     std::optional<qint64> topK;
@@ -37,9 +39,10 @@ class SettingsReader
 public:
     static SamplingParameters samplingParameters(LLMCore::RequestType type);
 
-    static QString openRouterApiKey();
-    static QString openAiCompatApiKey();
-    static QString claudeApiKey();
+    // The API key of the setting the description names, as the settings return it (expanded);
+    // empty for a provider without one. A key without a field on the Provider Settings page
+    // is read from the credential store.
+    static QString apiKey(const LLMCore::ProviderDescription &description);
 };
 
 } // namespace Tesselo::Providers

@@ -1,12 +1,13 @@
 #include "custompromptsettings.h"
 
+#include "llmcore/filewriting.h"
 #include "llmcore/tesselotr.h"
 #include "settingspageconstants.h"
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/icore.h>
 #include <utils/layoutbuilder.h>
 
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QLayout>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -54,6 +54,23 @@ const char legend[] = QT_TRANSLATE_NOOP(
 
 } // namespace
 
+CodeTextAspect::CodeTextAspect(Utils::AspectContainer *container)
+    : Utils::StringAspect(container)
+{
+    setDisplayStyle(TextEditDisplay);
+}
+
+void CodeTextAspect::addToLayoutImpl(Layouting::Layout &parent)
+{
+    Utils::StringAspect::addToLayoutImpl(parent);
+    forEachSubWidget([](QWidget *widget) {
+        if (auto editor = qobject_cast<QTextEdit *>(widget)) {
+            editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            editor->setLineWrapMode(QTextEdit::NoWrap);
+        }
+    });
+}
+
 CustomPromptSettings &customPromptSettings()
 {
     static CustomPromptSettings settings;
@@ -69,7 +86,6 @@ CustomPromptSettings::CustomPromptSettings()
     customJsonLabel.setDisplayStyle(Utils::StringAspect::LabelDisplay);
 
     customJsonTemplate.setSettingsKey("Tesselo.customJsonTemplate");
-    customJsonTemplate.setDisplayStyle(Utils::StringAspect::TextEditDisplay);
     customJsonTemplate.setDefaultValue(QString::fromUtf8(defaultTemplate));
 
     customJsonLegend.setLabelText(Tr::tr(legend));
@@ -98,19 +114,13 @@ CustomPromptSettings::CustomPromptSettings()
         using namespace Layouting;
         // The editor takes the width and the height; the buttons beside it and the help below
         // keep their natural size.
-        Row editorRow{customJsonTemplate,
-                      Column{saveCustomTemplateButton, loadCustomTemplateButton, Stretch(1)}};
-        // JSON reads as code: fixed pitch, and lines are never broken, least of all inside a
-        // placeholder; a long line scrolls instead.
-        if (auto editor = qobject_cast<QTextEdit *>(editorRow.layout()->itemAt(0)->widget())) {
-            editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            editor->setLineWrapMode(QTextEdit::NoWrap);
-        }
         return Column{
-            Group{title(Tr::tr("Custom prompt for FIM model")),
-                  Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
-                         editorRow,
-                         customJsonLegend}},
+            Group{
+                title(Tr::tr("Custom prompt for FIM model")),
+                Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
+                       Row{customJsonTemplate,
+                           Column{saveCustomTemplateButton, loadCustomTemplateButton, Stretch(1)}},
+                       customJsonLegend}},
         };
     });
 }
@@ -127,15 +137,9 @@ void CustomPromptSettings::saveCustomTemplate()
     // Written to a temporary file that replaces the old one only once complete, so a failed
     // write leaves an earlier copy whole.
     QSaveFile file(fileName);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (written) {
-        // The applied template, not what is being edited: that is what completion uses.
-        QTextStream out(&file);
-        out << customJsonTemplate.value();
-        out.flush();
-        // Flushed first: a device written in place reports a full disk only on flush.
-        written = out.status() == QTextStream::Ok && file.flush() && file.commit();
-    }
+    // The applied template, not what is being edited: that is what completion uses.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
+                         && LLMCore::writeAndCommit(file, customJsonTemplate.value().toUtf8());
     if (!written) {
         QMessageBox::critical(Core::ICore::dialogParent(),
                               Tr::tr("Save Failed"),

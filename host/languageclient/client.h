@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace ProjectExplorer {
@@ -35,12 +36,17 @@ namespace LanguageClient {
 // incremental sync, each edit's range and new text; their closing with "didClose". A request
 // sent with a response callback gets it called exactly once when the answer arrives, and never
 // after cancelRequest(). Delete a started client through LanguageClientManager::shutdownClient.
+//
+// The interface runs on a thread of its own: start() and every message reach it queued, so its
+// startImpl(), sendData() and parseData() run there, and its signals reach the client queued on
+// the client's thread. When the client goes, the interface is deleted on its thread and the
+// thread is joined (for a bounded time).
 class Client : public QObject
 {
     Q_OBJECT
 
 public:
-    // Takes ownership of the interface.
+    // Takes ownership of the interface, which has no parent: it moves to a thread of its own.
     explicit Client(BaseClientInterface *clientInterface, const Utils::Id &id = {});
     ~Client() override;
     Client(const Client &) = delete;
@@ -150,6 +156,8 @@ private:
     void forgetDocument(TextEditor::TextDocument *document,
                         const std::optional<Utils::FilePath> &overwriteFilePath = {});
 
+    class InterfaceController;
+
     // One edit as the server is told it: the range [start, end) of its text, as lines and
     // characters, replaced by text.
     struct PendingChange
@@ -177,7 +185,7 @@ private:
         int characterCount = 0;
     };
 
-    BaseClientInterface *m_interface;
+    std::unique_ptr<InterfaceController> m_interface;
     Utils::Id m_id;
     QString m_name;
     State m_state = Uninitialized;

@@ -6,11 +6,14 @@
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 
@@ -22,10 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
+#include <cerrno>
+#include <cstring>
 
 using namespace Tesselo;
 using Tesselo::Chat::ChatModel;
@@ -75,7 +76,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         // Before any settings are read, so they and the history folder live in this run only.
-        Core::ICore::setSettingsPath(m_home.path());
+        Core::Host::setSettingsPath(m_home.path());
         LLMCore::ProvidersManager::instance()->registerProvider<Providers::OllamaProvider>();
         Templates::registerTemplates();
     }
@@ -90,7 +91,7 @@ private slots:
         chat.caAutosave.setValue(true);
     }
 
-    void cleanup() { ProjectExplorer::ProjectManager::closeAllProjects(); }
+    void cleanup() { ProjectExplorer::Host::closeAllProjects(); }
 
     void aChatFileIsIndentedJsonWithItsVersionMessagesAndTotal()
     {
@@ -100,8 +101,7 @@ private slots:
         const QString path = m_files.filePath("chat.json");
 
         const SerializationResult result = ChatSerializer::saveToFile(&model, path);
-        QVERIFY(result.success);
-        QCOMPARE(result.errorMessage, QString());
+        QVERIFY(result);
         QCOMPARE(readAll(path),
                  QByteArray("{\n"
                             "    \"messages\": [\n"
@@ -123,7 +123,7 @@ private slots:
                             "}\n"));
 
         ChatModel empty;
-        QVERIFY(ChatSerializer::saveToFile(&empty, path).success);
+        QVERIFY(ChatSerializer::saveToFile(&empty, path));
         QCOMPARE(jsonOf(path),
                  (QJsonObject{{"version", "0.1"}, {"messages", QJsonArray()}, {"totalTokens", 0}}));
     }
@@ -134,10 +134,10 @@ private slots:
         model.addMessage("Question\nwith two lines", ChatModel::User, {});
         model.addMessage("Answer with \"quotes\" and ünïcode ✓", ChatModel::Assistant, "{r1}");
         const QString path = m_files.filePath("roundtrip.json");
-        QVERIFY(ChatSerializer::saveToFile(&model, path).success);
+        QVERIFY(ChatSerializer::saveToFile(&model, path));
 
         ChatModel loaded;
-        QVERIFY(ChatSerializer::loadFromFile(&loaded, path).success);
+        QVERIFY(ChatSerializer::loadFromFile(&loaded, path));
         QCOMPARE(loaded.getChatHistory(), model.getChatHistory());
         QCOMPARE(loaded.totalTokens(), model.totalTokens());
     }
@@ -183,14 +183,14 @@ private slots:
         QSignalSpy reset(view.chatModel(), &ChatModel::modelReseted);
 
         const SerializationResult result = ChatSerializer::loadFromFile(view.chatModel(), path);
-        QVERIFY(!result.success);
-        QVERIFY2(result.errorMessage.startsWith(QString(error).replace("%1", path)),
-                 qPrintable(result.errorMessage));
+        QVERIFY(!result);
+        QVERIFY2(result.error().startsWith(QString(error).replace("%1", path)),
+                 qPrintable(result.error()));
         if (!error.endsWith(' ')) // the whole text is known
-            QCOMPARE(result.errorMessage, QString(error).replace("%1", path));
+            QCOMPARE(result.error(), QString(error).replace("%1", path));
 
         view.loadHistory(path);
-        QVERIFY2(log.contains("Failed to load chat history: " + result.errorMessage),
+        QVERIFY2(log.contains("Failed to load chat history: " + result.error()),
                  qPrintable(log.all()));
         QCOMPARE(contents(*view.chatModel()), QStringList{"Keep me"});
         QCOMPARE(reset.count(), 0);
@@ -210,7 +210,7 @@ private slots:
         ]})"));
 
         ChatModel model;
-        QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
+        QVERIFY(ChatSerializer::loadFromFile(&model, path));
         const QList<ChatModel::Message> history = model.getChatHistory();
         QCOMPARE(history.size(), 4);
         QCOMPARE(history.at(0), (ChatModel::Message{ChatModel::User, "12345678", 2, ""}));
@@ -224,7 +224,6 @@ private slots:
 
     void loadingAConversationOverTheLimitKeepsItsNewestMessages()
     {
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         QJsonArray messages;
         for (const char fill : {'a', 'b', 'c'})
             messages.append(QJsonObject{{"role", 1}, {"content", QString(2400, QChar(fill))}});
@@ -233,7 +232,8 @@ private slots:
             path, QJsonDocument(QJsonObject{{"version", "0.1"}, {"messages", messages}}).toJson()));
 
         ChatModel model;
-        QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
+        model.setTokensThreshold(1000);
+        QVERIFY(ChatSerializer::loadFromFile(&model, path));
         QCOMPARE(contents(model), QStringList{QString(2400, 'c')});
         QCOMPARE(model.totalTokens(), 600);
     }
@@ -364,7 +364,7 @@ private slots:
         ChatModel source;
         source.addMessage("Old question", ChatModel::User, {});
         const QString loaded = m_files.filePath("loaded.json");
-        QVERIFY(ChatSerializer::saveToFile(&source, loaded).success);
+        QVERIFY(ChatSerializer::saveToFile(&source, loaded));
 
         ChatRootView view;
         QSignalSpy reset(view.chatModel(), &ChatModel::modelReseted);
@@ -410,7 +410,7 @@ private slots:
         const QString projectDir = m_files.filePath("project");
         QVERIFY(QDir().mkpath(projectDir));
         ProjectExplorer::Project *project
-            = ProjectExplorer::ProjectManager::openProject(Utils::FilePath::fromString(projectDir));
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(projectDir));
         QVERIFY(project);
         const QString chats = m_files.filePath("project-chats/deeper");
         Settings::ProjectSettings(project).chatHistoryPath.setValue(chats);
@@ -457,41 +457,42 @@ private slots:
         ChatRootView view;
         view.chatModel()->addMessage("Unsaved", ChatModel::User, {});
         const SerializationResult result = ChatSerializer::saveToFile(view.chatModel(), path);
-        QVERIFY(!result.success);
-        QCOMPARE(result.errorMessage, QString(error).replace("%1", path));
+        QVERIFY(!result);
+        QCOMPARE(result.error(), QString(error).replace("%1", path));
         view.saveHistory(path);
-        QVERIFY2(log.contains("Failed to save chat history: " + result.errorMessage),
+        QVERIFY2(log.contains("Failed to save chat history: " + result.error()),
                  qPrintable(log.all()));
         QCOMPARE(readAll(scratch.filePath("blocker")), QByteArray("not a folder"));
         QVERIFY(QFileInfo(scratch.filePath("folder.json")).isDir());
     }
 
+    void aWriteThatFailsMidwayKeepsTheOldFileWhole_data()
+    {
+        QTest::addColumn<QString>("content");
+        // Past Qt's write buffer the write itself fails; within it only the flush can.
+        QTest::newRow("larger than the write buffer") << QString(30000, 'x');
+        QTest::newRow("within the write buffer") << QString("A short question");
+    }
     void aWriteThatFailsMidwayKeepsTheOldFileWhole()
     {
 #ifdef Q_OS_UNIX
+        QFETCH(QString, content);
         ChatModel old;
         old.addMessage("The old conversation", ChatModel::User, {});
         const QString path = m_files.filePath("kept.json");
-        QVERIFY(ChatSerializer::saveToFile(&old, path).success);
+        QVERIFY(ChatSerializer::saveToFile(&old, path));
         const QByteArray before = readAll(path);
 
-        ChatModel large;
-        large.addMessage(QString(30000, 'x'), ChatModel::User, {}); // within the token limit
+        ChatModel newer;
+        newer.addMessage(content, ChatModel::User, {}); // within the token limit
 
-        // Files may not grow past 4 KiB for the save: the disk is full, as far as it can tell.
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit saved = limit;
-        limit.rlim_cur = 4096;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const SerializationResult result = ChatSerializer::saveToFile(&large, path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        const SerializationResult result = TestSupport::withFileSizeLimit(
+            64, [&] { return ChatSerializer::saveToFile(&newer, path); });
 
-        QVERIFY(!result.success);
-        QVERIFY2(result.errorMessage.startsWith("Failed to write to file: "),
-                 qPrintable(result.errorMessage));
+        QVERIFY(!result);
+        // The system's reason, as it gives it.
+        QCOMPARE(result.error(),
+                 "Failed to write to file: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(readAll(path), before);
         // No temporary file is left beside it.
         QCOMPARE(QDir(m_files.path()).entryList({"kept.json*"}, QDir::Files),

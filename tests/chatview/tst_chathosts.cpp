@@ -45,7 +45,7 @@ void fill(ChatModel *model, int count)
 int panesNamed(const Utils::Id &id)
 {
     int count = 0;
-    for (Core::IOutputPane *pane : Core::IOutputPane::allOutputPanes())
+    for (Core::IOutputPane *pane : Core::Internal::OutputPaneRegistry::allOutputPanes())
         count += pane->id() == id;
     return count;
 }
@@ -101,8 +101,8 @@ private slots:
         QCOMPARE(sideBarChatsNamed("TesseloChat"), 1);
         {
             Internal::TesseloPlugin plugin;
-            plugin.initialize();
-            plugin.initialize();
+            plugin.initialize({}, nullptr);
+            plugin.initialize({}, nullptr);
             QCOMPARE(panesNamed("TesseloChat"), 2);
             QCOMPARE(sideBarChatsNamed("TesseloChat"), 2);
         }
@@ -114,7 +114,7 @@ private slots:
     void theChatViewIsMadeWhenTheChatIsFirstShown()
     {
         Internal::TesseloPlugin plugin;
-        plugin.initialize();
+        plugin.initialize({}, nullptr);
         QCoreApplication::processEvents();
         const auto quickWidgets = [] {
             int count = 0;

@@ -1,5 +1,4 @@
 #include "ChatView/chatmodel.h"
-#include "settings/chatassistantsettings.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -59,7 +58,6 @@ class tst_ChatModel : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Settings::chatAssistantSettings().caTokensThreshold.setValue(8000); }
 
     void estimatesAQuarterTokenPerCodeUnitRoundedDown_data()
     {
@@ -154,8 +152,8 @@ private slots:
         QFETCH(QList<int>, kept);
         QFETCH(int, total);
 
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         ChatModel model;
+        model.setTokensThreshold(1000);
         QStringList all;
         for (int i = 0; i < tokens.size(); ++i) {
             all.append(ofTokens(tokens.at(i), QChar('a' + i)));
@@ -171,13 +169,14 @@ private slots:
 
     void aLowerThresholdIsAnnouncedAndAppliesAtTheNextMessage()
     {
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(2000);
         ChatModel model;
+        model.setTokensThreshold(2000);
         QSignalSpy thresholdChanged(&model, &ChatModel::tokensThresholdChanged);
         model.addMessage(ofTokens(900), ChatModel::User, {});
         model.addMessage(ofTokens(900), ChatModel::Assistant, "r1");
 
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        model.setTokensThreshold(1000);
+        model.setTokensThreshold(1000);
         QCOMPARE(thresholdChanged.count(), 1);
         QCOMPARE(model.tokensThreshold(), 1000);
         QCOMPARE(model.rowCount(), 2);
@@ -249,12 +248,12 @@ private slots:
         model.addMessage(grown, ChatModel::Assistant, "r1");
         QCOMPARE(partsOf(1), reply);
         QCOMPARE(reply->parts(), model.processMessageContent(grown));
-        QCOMPARE(partChanges.count(), 1); // the open block closed
+        QCOMPARE(partChanges.count(), 1);    // the open block closed
         QCOMPARE(partInsertions.count(), 1); // the prose after it
         QCOMPARE(rowChanges.count(), 1);
         QCOMPARE(rowChanges.at(0).at(2).value<QList<int>>(), QList<int>{ChatModel::Content});
 
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        model.setTokensThreshold(1000);
         model.addMessage(ofTokens(700), ChatModel::User, {}); // 400 + 6 + 700: the question goes
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(partsOf(0), reply);

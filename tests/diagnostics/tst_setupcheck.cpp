@@ -1,6 +1,16 @@
+#include "ChatView/chatmodel.h"
+#include "ChatView/clientinterface.h"
+#include "completion/getcompletionrequest.h"
+#include "completion/llmclientinterface.h"
 #include "diagnostics/setupcheck.h"
 
+#include "llmcore/providersmanager.h"
+#include "llmcore/validationutils.h"
+#include "providers/modellistrequest.h"
+#include "providers/openaistyle.h"
 #include "providers/providers.h"
+#include "providers/settingsreader.h"
+#include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
@@ -9,6 +19,8 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 
 #include <QJsonArray>
@@ -18,8 +30,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
 
 using namespace Tesselo;
 using Diagnostics::CheckResult;
@@ -174,6 +189,66 @@ QStringList namesOf(const QList<CheckResult> &results)
     return names;
 }
 
+// A provider as a contributor adds one: its own class, one registration line and the key
+// setting its description names. Nothing else in the code knows it.
+class TestCloudProvider : public LLMCore::Provider
+{
+public:
+    static inline const QString keySetting = QStringLiteral("Tesselo.testCloudApiKey");
+
+    const LLMCore::ProviderDescription &description() const override
+    {
+        static const LLMCore::ProviderDescription theDescription = [] {
+            LLMCore::ProviderDescription description = Providers::OpenAIStyle::description();
+            description.name = QStringLiteral("Test Cloud");
+            description.defaultUrl = QStringLiteral("https://cloud.test");
+            description.listsModels = true;
+            description.key = {keySetting, QStringLiteral("Test Cloud API Key"), true};
+            description.startServerHint = QStringLiteral("Wake the test cloud");
+            return description;
+        }();
+        return theDescription;
+    }
+    void prepareRequest(QJsonObject &request, LLMCore::RequestType type) override
+    {
+        Providers::OpenAIStyle::prepareRequest(request, type);
+    }
+    bool handleResponse(QNetworkReply *reply, QString &text) override
+    {
+        return Providers::OpenAIStyle::handleResponse(reply, text, {"Error in Test Cloud: "});
+    }
+    QStringList validateRequest(const QJsonObject &request, LLMCore::TemplateType) override
+    {
+        return LLMCore::ValidationUtils::validateRequestFields(
+            request, Providers::OpenAIStyle::validationTable());
+    }
+    QString apiKey() const override { return Providers::SettingsReader::apiKey(description()); }
+    void prepareNetworkRequest(QNetworkRequest &request) const override
+    {
+        Providers::OpenAIStyle::prepareNetworkRequest(request, apiKey());
+    }
+    QNetworkRequest modelListRequest(const QString &baseUrl) const override
+    {
+        QNetworkRequest request(QUrl(baseUrl + "/v1/models"));
+        prepareNetworkRequest(request);
+        return request;
+    }
+    QStringList modelsFromList(const QJsonObject &reply) const override
+    {
+        QStringList models;
+        for (const QJsonValue &entry : reply.value("data").toArray())
+            models << entry.toObject().value("id").toString();
+        return models;
+    }
+    void listModels(const QString &baseUrl,
+                    QObject *context,
+                    const std::function<void(const Models &)> &done) override
+    {
+        Providers::ModelListRequest::list(
+            *this, baseUrl, "Error fetching Test Cloud models: %1", context, done);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TestSupport::ScriptedReply)
@@ -209,6 +284,8 @@ private slots:
 
     void everyCheckPassesAgainstAWorkingServer_data();
     void everyCheckPassesAgainstAWorkingServer();
+    void theProbeSendsWhatTheProductSends_data();
+    void theProbeSendsWhatTheProductSends();
     void aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt_data();
     void aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt();
     void aModelThatIsNotInstalledOffersNearMatches_data();
@@ -226,24 +303,29 @@ private slots:
     void completionSwitchedOffIsSaid();
     void theSettingsFileIsFoundAndRead_data();
     void theSettingsFileIsFoundAndRead();
+    void settingsThatCannotBeWrittenFailTheCheck_data();
+    void settingsThatCannotBeWrittenFailTheCheck();
     void jsonHoldsEveryCheckWithItsVerdict();
     void resultsComeInOrderAndTheRunFinishesOnce();
     void cancelStopsTheRunAndItsConnection();
     void cancelFromAReceiverStopsAtOnce();
     void startingAgainBeginsAfresh();
+    void aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked();
 
 private:
     std::unique_ptr<TestModelServer> m_server;
     QString m_settingsPath;
+    QTemporaryDir m_files;
 };
 
 void tst_SetupCheck::initTestCase()
 {
     Providers::registerProviders();
+    LLMCore::ProvidersManager::instance()->registerProvider<TestCloudProvider>();
     Templates::registerTemplates();
     // The keys are read once, before any check runs, as the host and the command line do.
     Settings::providerSettings();
-    m_settingsPath = Core::ICore::settingsPath().toString();
+    m_settingsPath = Core::Host::settingsPath().toString();
 }
 
 void tst_SetupCheck::init()
@@ -261,7 +343,7 @@ void tst_SetupCheck::cleanup()
         setKey(Settings::providerSettings().claudeApiKey, {});
         setKey(Settings::providerSettings().openRouterApiKey, {});
     }
-    Core::ICore::setSettingsPath(m_settingsPath);
+    Core::Host::setSettingsPath(m_settingsPath);
 }
 
 void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer_data()
@@ -347,13 +429,16 @@ void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer()
              QStringList({listing,
                           "POST " + QString::fromUtf8(completionPath),
                           "POST " + QString::fromUtf8(chatPath)}));
-    for (const auto &request : m_server->requests().mid(1)) {
-        const QJsonObject body = request.json();
+    // Each probe asks for what the product would: its limit is the one set.
+    const QList<qint64> limits{Settings::codeCompletionSettings().sampling.maxTokens(),
+                               Settings::chatAssistantSettings().sampling.maxTokens()};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject body = m_server->requests().at(i + 1).json();
         QCOMPARE(body.value("model").toString(), model);
         const int limit = body.contains("options")
                               ? body.value("options").toObject().value("num_predict").toInt()
                               : body.value("max_tokens").toInt();
-        QVERIFY2(limit > 0 && limit <= 16, qPrintable(QString::number(limit)));
+        QCOMPARE(limit, limits.at(i));
     }
 
     for (const QString &name : {QString("completion.probe"), QString("chat.probe")}) {
@@ -369,6 +454,138 @@ void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer()
         const QByteArray json = QJsonDocument(check.toJson()).toJson();
         QVERIFY(!json.contains(key.toUtf8()));
         QCOMPARE(m_server->requests().at(1).header("x-api-key"), key.toUtf8());
+    }
+}
+
+void tst_SetupCheck::theProbeSendsWhatTheProductSends_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("completionTemplate");
+    QTest::addColumn<QString>("chatTemplate");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("systemPrompts");
+    QTest::addColumn<int>("maxTokens");
+
+    // One row per request shape: Ollama's own (fill-in-the-middle and chat), OpenAI's (a chat
+    // template serving completion), and Claude's, converted from OpenAI's.
+    QTest::newRow("Ollama") << "Ollama"
+                            << "qwen2.5-coder:7b"
+                            << "Ollama Auto FIM"
+                            << "Ollama Auto Chat" << QString() << true << 64;
+    QTest::newRow("Ollama, no system prompts, no token limit")
+        << "Ollama"
+        << "qwen2.5-coder:7b"
+        << "Ollama Auto FIM"
+        << "Ollama Auto Chat" << QString() << false << -1;
+    QTest::newRow("LM Studio") << "LM Studio"
+                               << "qwen2.5-coder-7b-instruct"
+                               << "Basic Chat"
+                               << "ChatML" << QString() << true << 64;
+    QTest::newRow("OpenAI Compatible, no system prompts, no token limit")
+        << "OpenAI Compatible"
+        << "any-model"
+        << "Basic Chat"
+        << "Basic Chat" << QString() << false << -1;
+    QTest::newRow("Claude, with its key") << "Claude"
+                                          << "claude-3-5-haiku"
+                                          << "Claude Code Completion"
+                                          << "Claude Chat"
+                                          << "sk-ant-setup-check-secret" << true << 64;
+    QTest::newRow("Claude, no token limit") << "Claude"
+                                            << "claude-3-5-haiku"
+                                            << "Claude Code Completion"
+                                            << "Claude Chat"
+                                            << "sk-ant-setup-check-secret" << false << -1;
+}
+
+// The probe's bodies are those the completion server and the chat client send for the probe's
+// input with the same settings, byte for byte; and no body carries a negative token limit.
+void tst_SetupCheck::theProbeSendsWhatTheProductSends()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, model);
+    QFETCH(QString, completionTemplate);
+    QFETCH(QString, chatTemplate);
+    QFETCH(QString, key);
+    QFETCH(bool, systemPrompts);
+    QFETCH(int, maxTokens);
+
+    if (!key.isEmpty()) {
+        if (!TestSupport::keyringAvailable())
+            QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+        setKey(Settings::providerSettings().claudeApiKey, key);
+    }
+    auto &completion = Settings::codeCompletionSettings();
+    auto &chat = Settings::chatAssistantSettings();
+    const auto restore = qScopeGuard([&completion, &chat] {
+        for (Utils::BaseAspect *aspect :
+             std::initializer_list<Utils::BaseAspect *>{&completion.ccUseSystemPrompt,
+                                                        &completion.sampling.maxTokens,
+                                                        &chat.useChatSystemPrompt,
+                                                        &chat.sampling.maxTokens}) {
+            aspect->setVariantValue(aspect->defaultVariantValue());
+        }
+    });
+    completion.ccUseSystemPrompt.setValue(systemPrompts);
+    completion.sampling.maxTokens.setValue(maxTokens);
+    completion.ccUseFilePathInContext.setValue(false);
+    completion.ccUseProjectChangesCache.setValue(false);
+    completion.ccReadFullFile.setValue(false);
+    chat.useChatSystemPrompt.setValue(systemPrompts);
+    chat.sampling.maxTokens.setValue(maxTokens);
+    m_server->reset();
+    serveAs(*m_server, provider, model);
+    configure(provider, m_server->baseUrl(), model, completionTemplate, chatTemplate);
+
+    SetupCheck check;
+    QVERIFY(runToTheEnd(check));
+    QVERIFY2(check.allPassed(), qPrintable(describe(check)));
+    QList<QJsonObject> probes;
+    for (const auto &request : m_server->requests()) {
+        if (request.method == "POST")
+            probes << request.json();
+    }
+    QCOMPARE(probes.size(), 2);
+
+    // The product, asked the same: code completion in a document holding the probe's code with
+    // the cursor between its two parts, and a new chat given the probe's message.
+    const LLMCore::ContextData input = SetupCheck::probeCompletionContext();
+    const QString path = m_files.filePath("probe.cpp");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((input.prefix + input.suffix).toUtf8());
+    file.close();
+    QVERIFY(Core::EditorManager::openEditor(Utils::FilePath::fromString(path)));
+    const auto closeEditor = qScopeGuard([] { Core::EditorManager::closeAllDocuments(false); });
+    GetCompletionParams params;
+    params.setUri(QUrl::fromLocalFile(path).toString());
+    params.setVersion(0);
+    params.setPosition(LanguageServerProtocol::Position(
+        int(input.prefix.count('\n')),
+        int(input.prefix.size() - input.prefix.lastIndexOf('\n') - 1)));
+    CompletionServer completionServer;
+    LLMClientInterface completionInterface(&completionServer);
+    const int before = m_server->requestCount();
+    completionInterface.sendMessage(GetCompletionRequest(params));
+    QVERIFY(m_server->waitForRequests(before + 1));
+    Chat::ChatModel chatModel;
+    Chat::ClientInterface chatClient(&chatModel);
+    chatClient.sendMessage(SetupCheck::probeChatMessage());
+    QVERIFY(m_server->waitForRequests(before + 2));
+
+    const QList<TestSupport::RecordedRequest> sent = m_server->requests().mid(before);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject product = sent.at(i).json();
+        QCOMPARE(QJsonDocument(probes.at(i)).toJson(QJsonDocument::Compact),
+                 QJsonDocument(product).toJson(QJsonDocument::Compact));
+        const QJsonValue limit = product.contains("options")
+                                     ? product.value("options").toObject().value("num_predict")
+                                     : product.value("max_tokens");
+        QVERIFY2(limit.isUndefined() || limit.toInteger() >= 0,
+                 qPrintable(QString::number(limit.toInteger())));
+        if (maxTokens < 0)
+            QCOMPARE(limit.isUndefined(), provider != "Claude");
     }
 }
 
@@ -850,7 +1067,7 @@ void tst_SetupCheck::theSettingsFileIsFoundAndRead()
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(file.toUtf8());
     }
-    Core::ICore::setSettingsPath(folder.path());
+    Core::Host::setSettingsPath(folder.path());
 
     SetupCheck check;
     check.setTargets(SetupCheck::Targets::CompletionOnly);
@@ -859,6 +1076,63 @@ void tst_SetupCheck::theSettingsFileIsFoundAndRead()
     COMPARE_CHECK(check, "settings-file", readable ? Status::Pass : Status::Fail);
     VERIFY_DETAIL_CONTAINS(check, "settings-file", verdict);
     VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(path));
+}
+
+// As root a read-only folder takes writes all the same: the folder is made impossible (a file
+// stands in its path), or every write fails past a file size limit of 0 bytes.
+void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file where the folder should be") << "under a file"
+                                                       << "cannot be made";
+    QTest::newRow("no byte can be written") << "size limit"
+                                            << "";
+}
+
+void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QString folder = root.path();
+    if (how == "under a file") {
+        QFile blocker(root.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        folder = root.filePath("blocker/settings");
+    } else {
+        QFile ini(root.filePath("tesselo-host.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nTesselo.ccModel=qwen2.5-coder:7b\n");
+    }
+    Core::Host::setSettingsPath(folder);
+    Core::ICore::settings();
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto restore = qScopeGuard([saved] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    if (how == "size limit") {
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, saved.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    }
+
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "settings-file", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(
+        check, "settings-file", "cannot be written: changes will be lost at exit");
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", reason);
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(folder));
+    QVERIFY(!check.allPassed());
 }
 
 void tst_SetupCheck::jsonHoldsEveryCheckWithItsVerdict()
@@ -964,6 +1238,63 @@ void tst_SetupCheck::startingAgainBeginsAfresh()
     QVERIFY(!finished.wait(300));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(namesOf(check.results()), checkOrder);
+}
+
+void tst_SetupCheck::aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked()
+{
+    QVERIFY(LLMCore::ProvidersManager::instance()->providersNames().contains("Test Cloud"));
+    QVERIFY(Settings::CredentialStore::secretKeys().contains(TestCloudProvider::keySetting));
+
+    m_server->reset();
+    serveAs(*m_server, "OpenAI Compatible", "cloud-model");
+    configure("Test Cloud", m_server->baseUrl(), "cloud-model", "Basic Chat", "Basic Chat");
+
+    // Without its key: the check names the key its description gives, and goes no further.
+    {
+        SetupCheck check;
+        QVERIFY(runToTheEnd(check));
+        COMPARE_CHECK(check, "completion.provider", Status::Pass);
+        COMPARE_CHECK(check, "completion.server", Status::Pass);
+        VERIFY_DETAIL_CONTAINS(check, "completion.server", "1 model listed");
+        COMPARE_CHECK(check, "completion.model", Status::Pass);
+        COMPARE_CHECK(check, "completion.key", Status::Fail);
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "Test Cloud needs an API key");
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Test Cloud API Key\"");
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Tesselo.testCloudApiKey\"");
+        COMPARE_CHECK(check, "chat.probe", Status::Skip);
+    }
+
+    if (!TestSupport::keyringAvailable())
+        QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+    auto &store = Settings::CredentialStore::instance();
+    QVERIFY(store.setValueAndWait(TestCloudProvider::keySetting, "tc-never-shown"));
+    const auto forgetKey
+        = qScopeGuard([&store] { store.setValueAndWait(TestCloudProvider::keySetting, {}); });
+    m_server->reset();
+    serveAs(*m_server, "OpenAI Compatible", "cloud-model");
+
+    SetupCheck check;
+    QVERIFY(runToTheEnd(check));
+    QVERIFY2(check.allPassed(), qPrintable(describe(check)));
+    VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Test Cloud API Key\" is set.");
+    QVERIFY(!QJsonDocument(check.toJson()).toJson().contains("tc-never-shown"));
+    // Its listing and its probes went out with its key, to its endpoints.
+    QStringList paths;
+    for (const auto &request : m_server->requests()) {
+        paths << QString::fromUtf8(request.method + ' ' + request.pathOnly());
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tc-never-shown"));
+    }
+    QCOMPARE(
+        paths,
+        QStringList({"GET /v1/models", "POST /v1/chat/completions", "POST /v1/chat/completions"}));
+
+    // A fill-in-the-middle template does not suit it: its description says so.
+    configure("Test Cloud", m_server->baseUrl(), "cloud-model", "CodeLlama FIM", "Basic Chat");
+    SetupCheck fim;
+    fim.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(fim));
+    COMPARE_CHECK(fim, "completion.template", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(fim, "completion.template", "\"Basic Chat\"");
 }
 
 QTEST_MAIN(tst_SetupCheck)

@@ -3,16 +3,16 @@
 
 #include "llmcore/providersmanager.h"
 #include "providers/providers.h"
-#include "settings/configurationmanager.h"
 #include "settings/generalsettings.h"
 #include "settings/settingspageconstants.h"
-#include "settings/setupcheckdialog.h"
+#include "settingsui/configurationmanager.h"
+#include "settingsui/setupcheckdialog.h"
 #include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -336,7 +336,7 @@ private slots:
             options->reject();
         });
         poll.start(10);
-        Core::showOptionsDialog(Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
+        Core::ICore::showOptionsDialog(Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
         poll.stop();
         QVERIFY(underTheOptions);
         QVERIFY(optionsStillModal);

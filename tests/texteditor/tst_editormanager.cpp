@@ -1,5 +1,6 @@
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/messagemanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -14,6 +15,11 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
+
+#include "../support/filesizelimit.h"
+
+#include <cerrno>
+#include <cstring>
 
 using namespace TextEditor;
 using Core::EditorManager;
@@ -58,7 +64,7 @@ private slots:
         QCOMPARE(document->plainText(), QString("int main() {}\n"));
         QVERIFY(!document->isModified());
         QCOMPARE(Core::DocumentModel::openedDocuments(), QList<Core::IDocument *>{document});
-        QCOMPARE(EditorManager::editorArea()->count(), 1);
+        QCOMPARE(Core::Host::editorArea()->count(), 1);
 
         // Opening it again only brings its editor forward.
         QCOMPARE(EditorManager::openEditor(path), editor);
@@ -80,7 +86,7 @@ private slots:
         QCOMPARE(closed.first().first().value<Core::IDocument *>(), document);
         QVERIFY(!TextDocument::textDocumentForFilePath(path));
         QCOMPARE(EditorManager::currentEditor(), first);
-        QCOMPARE(EditorManager::editorArea()->count(), 1);
+        QCOMPARE(Core::Host::editorArea()->count(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
     }
@@ -122,11 +128,40 @@ private slots:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first(), QList<QVariant>({4, 0, 1}));
         QVERIFY(document->isModified());
-        QVERIFY(EditorManager::editorArea()->tabText(0).endsWith('*'));
+        QVERIFY(Core::Host::editorArea()->tabText(0).endsWith('*'));
 
         QVERIFY(EditorManager::saveDocument(document));
         QVERIFY(!document->isModified());
         QCOMPARE(read(path), QByteArray("a\r\nb\r\nc")); // the file's line ends kept
+    }
+
+    // The disk fills up while the file is saved: the old file stays as it was, and the message
+    // gives the system's reason. The text is far smaller than Qt's write buffer, so nothing
+    // fails before the last flush.
+    void aSaveOntoAFullDiskKeepsTheFileAndSaysWhy()
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray before(100, 'a');
+        const FilePath path = write("full.cpp", before);
+        Core::IEditor *editor = EditorManager::openEditor(path);
+        auto document = qobject_cast<TextDocument *>(editor->document());
+        QTextCursor(document->document()).insertText("b");
+        QSignalSpy written(Core::MessageManager::instance(),
+                           &Core::MessageManager::messagesWritten);
+
+        const bool saved = TestSupport::withFileSizeLimit(
+            32, [document] { return EditorManager::saveDocument(document); });
+        QVERIFY(!saved);
+        QCOMPARE(read(path), before);
+        QVERIFY(document->isModified());
+        QCOMPARE(written.count(), 1);
+        const QString message = written.first().first().toStringList().first();
+        QVERIFY2(message.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(message));
+        QCOMPARE(QDir(m_dir.path()).entryList({"full.cpp*"}, QDir::Files), QStringList{"full.cpp"});
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 
     void aFileThatIsNotUtf8IsOpenedReadOnlyAndNeverOverwritten()
@@ -188,7 +223,7 @@ private slots:
     {
         auto editor = EditorManager::openEditor(write("cursors.txt", "one\ntwo\nthree"));
         TextEditorWidget *widget = TextEditorWidget::fromEditor(editor);
-        QTabWidget *area = EditorManager::editorArea();
+        QTabWidget *area = Core::Host::editorArea();
         area->resize(400, 300);
         area->show();
         QVERIFY(QTest::qWaitForWindowExposed(area));

@@ -3,9 +3,11 @@
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/tesselotr.h"
+#include "providers/modellistrequest.h"
 #include "settings/buttonaspect.h"
 #include "settings/generalsettings.h"
-#include "settings/selectiondialogs.h"
+#include "settingsui/selectiondialogs.h"
+#include "settingsui/setupcheckdialog.h"
 
 #include <QTimer>
 
@@ -38,6 +40,11 @@ void ConfigurationManager::init()
     connectButton(s.caSelectTemplate, &ConfigurationManager::selectTemplate);
     connectButton(s.ccSetUrl, &ConfigurationManager::selectUrl);
     connectButton(s.caSetUrl, &ConfigurationManager::selectUrl);
+    connect(&s.checkSetup,
+            &ButtonAspect::clicked,
+            this,
+            &ConfigurationManager::checkSetup,
+            Qt::UniqueConnection);
 }
 
 void ConfigurationManager::selectProvider()
@@ -51,8 +58,7 @@ void ConfigurationManager::selectProvider()
                                                                  : m_generalSettings.caProvider;
     // Opened once the click has been fully handled, not from inside the button's signal.
     QTimer::singleShot(0, this, [providers, &target] {
-        Settings::showSelectionDialog(
-            providers, target, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
+        Settings::showProviderSelectionDialog(providers, target);
     });
 }
 
@@ -79,11 +85,19 @@ void ConfigurationManager::selectModel()
         return;
     }
 
-    const QStringList models = provider->getInstalledModels(url);
-    if (models.isEmpty()) {
-        Settings::showModelsNotFoundDialog(target);
+    const LLMCore::Provider::Models listed = provider->installedModels(url);
+    if (!listed) {
+        const QString tried
+            = Providers::ModelListRequest::shownUrl(provider->modelListRequest(url).url());
+        Settings::showModelsNotFoundDialog(target, {tried, listed.error()});
         return;
     }
+    if (listed->isEmpty()) {
+        // A server that answered but lists nothing may still serve a model typed by hand.
+        Settings::showModelsNotListedDialog(target);
+        return;
+    }
+    const QStringList models = *listed;
 
     QTimer::singleShot(0, this, [models, &target] {
         Settings::showSelectionDialog(
@@ -106,6 +120,11 @@ void ConfigurationManager::selectTemplate()
         Settings::showSelectionDialog(
             templates, target, Tr::tr("Select Template"), Tr::tr("Templates:"));
     });
+}
+
+void ConfigurationManager::checkSetup()
+{
+    Settings::showSetupCheckDialog();
 }
 
 void ConfigurationManager::selectUrl()
