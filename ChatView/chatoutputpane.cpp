@@ -8,7 +8,7 @@ namespace Tesselo::Chat {
 
 ChatOutputPane::ChatOutputPane(QObject *parent)
     : Core::IOutputPane(parent)
-    , m_chatWidget(new ChatWidget)
+    , m_chatWidget(new ChatWidget(nullptr, QStringLiteral("outputPane")))
 {
     setId("TesseloChat");
     setDisplayName(Tr::tr("Tesselo Chat"));
@@ -39,6 +39,8 @@ void ChatOutputPane::clearContents()
 
 void ChatOutputPane::visibilityChanged(bool visible)
 {
+    // Shown, it also takes the keyboard (ChatWidget::showEvent), whether opened by its button
+    // or its shortcut.
     if (visible && m_chatWidget)
         m_chatWidget->scrollToBottom();
 }

@@ -2,6 +2,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickTextDocument>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <texteditor/texteditor.h>
 
 namespace Tesselo::Chat {
 
@@ -12,6 +17,34 @@ ChatUtils::ChatUtils(QObject *parent)
 void ChatUtils::copyToClipboard(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+} // namespace Tesselo::Chat
+
+namespace Tesselo::Chat {
+
+bool ChatUtils::insertAtCursor(const QString &text)
+{
+    TextEditor::TextEditorWidget *editor = TextEditor::TextEditorWidget::currentTextEditorWidget();
+    if (!editor || editor->isReadOnly())
+        return false;
+    QTextCursor cursor = editor->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    editor->setTextCursor(cursor);
+    editor->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void ChatUtils::renderMarkdown(QQuickTextDocument *document, const QString &markdown)
+{
+    if (!document || !document->textDocument())
+        return;
+    document->textDocument()->setMarkdown(
+        markdown,
+        QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                        | QTextDocument::MarkdownNoHTML));
 }
 
 } // namespace Tesselo::Chat

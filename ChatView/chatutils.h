@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QQuickTextDocument>
 #include <QtQml/qqmlregistration.h>
 
 namespace Tesselo::Chat {
@@ -16,6 +17,13 @@ public:
     explicit ChatUtils(QObject *parent = nullptr);
 
     Q_INVOKABLE void copyToClipboard(const QString &text);
+    // Puts `text` into the current editor at its cursor, replacing the selection, as one undo
+    // step, and gives the editor the keyboard. False when no editor can take it.
+    Q_INVOKABLE static bool insertAtCursor(const QString &text);
+    // Shows `markdown` in `document` (a TextEdit's textDocument) as Qt's own Markdown reader
+    // renders GitHub's dialect, raw HTML left as typed text: "<b>" and std::vector<int> stay
+    // visible.
+    Q_INVOKABLE static void renderMarkdown(QQuickTextDocument *document, const QString &markdown);
 };
 
 } // namespace Tesselo::Chat

@@ -9,6 +9,7 @@
 #include "llmcore/provider.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/requesthandler.h"
+#include "llmcore/tesselotr.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
 
@@ -37,12 +38,45 @@ ClientInterface::ClientInterface(ChatModel *chatModel, QObject *parent)
 
 ClientInterface::~ClientInterface() = default;
 
-void ClientInterface::sendMessage(const QString &message, bool sharingCurrentFile)
+void ClientInterface::sendMessage(const QString &message,
+                                  bool sharingCurrentFile,
+                                  const QString &attachedContext)
+{
+    // A blank question is nothing to ask; some servers refuse an empty user turn.
+    if (message.trimmed().isEmpty())
+        return;
+    cancelRequest();
+    m_chatModel->addMessage(message, ChatModel::User, QString());
+    sendConversation(sharingCurrentFile, attachedContext);
+}
+
+void ClientInterface::resendLastQuestion(bool sharingCurrentFile, const QString &attachedContext)
 {
     cancelRequest();
+    if (m_chatModel->lastUserRow() < 0)
+        return;
+    sendConversation(sharingCurrentFile, attachedContext);
+}
 
-    m_chatModel->addMessage(message, ChatModel::User, QString());
+int ClientInterface::tokenLimit()
+{
+    return int(Settings::chatAssistantSettings().caTokensThreshold());
+}
 
+QString ClientInterface::systemPromptFor(bool sharingCurrentFile,
+                                         const QString &attachedContext) const
+{
+    const auto &chat = Settings::chatAssistantSettings();
+    QString systemPrompt;
+    if (chat.useChatSystemPrompt())
+        systemPrompt = chat.chatSystemPrompt.expandedValue();
+    if (sharingCurrentFile)
+        systemPrompt += getCurrentFileContext();
+    return systemPrompt + attachedContext;
+}
+
+void ClientInterface::sendConversation(bool sharingCurrentFile, const QString &attachedContext)
+{
     const auto &general = Settings::generalSettings();
     const auto &chat = Settings::chatAssistantSettings();
     const auto fail = [this](const QString &error) {
@@ -65,19 +99,28 @@ void ClientInterface::sendMessage(const QString &message, bool sharingCurrentFil
         return;
     }
 
-    LLMCore::ContextData context;
-    context.prefix = message;
-    context.suffix = QString();
+    const QString systemPrompt = systemPromptFor(sharingCurrentFile, attachedContext);
+    const int limit = tokenLimit();
+    const ChatModel::RequestHistory history
+        = m_chatModel->messagesForRequest(limit, m_chatModel->estimateTokenCount(systemPrompt));
+    if (!history.questionFits) {
+        const int question
+            = m_chatModel->getChatHistory().at(m_chatModel->lastUserRow()).tokenCount;
+        fail(Tr::tr("The question alone is over the chat history token limit (%1 of %2 tokens), so "
+                "nothing was sent. Shorten it, or raise the limit in the Chat Assistant settings.")
+                 .arg(question)
+                 .arg(limit));
+        return;
+    }
 
-    QString systemPrompt;
-    if (chat.useChatSystemPrompt())
-        systemPrompt = chat.chatSystemPrompt.expandedValue();
-    if (sharingCurrentFile)
-        systemPrompt += getCurrentFileContext();
+    LLMCore::ContextData context;
+    context.prefix = history.messages.constLast().content;
+    context.suffix = QString();
 
     QJsonObject providerRequest{{"model", general.caModel.expandedValue()},
                                 {"stream", chat.caStream()},
-                                {"messages", m_chatModel->prepareMessagesForRequest(systemPrompt)}};
+                                {"messages",
+                                 ChatModel::requestMessages(systemPrompt, history.messages)}};
     promptTemplate->prepareRequest(providerRequest, context);
     provider->prepareRequest(providerRequest, LLMCore::RequestType::Chat);
 
@@ -106,33 +149,49 @@ void ClientInterface::sendMessage(const QString &message, bool sharingCurrentFil
 
     // Known before the request goes out: Stop and the next message must reach it even before
     // the reply's first text has made it the model's last message.
-    m_currentRequestId = requestId;
+    m_lastRequestUrl = config.url.toString();
+    setCurrentRequest(requestId);
     m_requestHandler->sendLLMRequest(config, request);
+}
+
+void ClientInterface::setCurrentRequest(const QString &requestId)
+{
+    if (m_currentRequestId == requestId)
+        return;
+    m_currentRequestId = requestId;
+    emit runningChanged();
 }
 
 void ClientInterface::clearMessages()
 {
+    cancelRequest();
     m_chatModel->clear();
     Logger::instance().log(QStringLiteral("Chat history cleared"), true);
 }
 
-void ClientInterface::cancelRequest()
+QString ClientInterface::cancelRequest()
 {
     if (m_currentRequestId.isEmpty())
-        return;
+        return {};
     // Forgotten first: the handler reports the cancelled request as finished before it returns,
     // and a stop the user asked for is no error to show.
-    const QString requestId = std::exchange(m_currentRequestId, QString());
+    const QString requestId = m_currentRequestId;
+    setCurrentRequest({});
     m_requestHandler->cancelRequest(requestId);
+    return requestId;
 }
 
 void ClientInterface::handleLLMResponse(const QString &completion,
                                         const QJsonObject &request,
                                         bool isComplete)
 {
+    // Only the request still awaited writes into the conversation: a stopped one, or one whose
+    // conversation was cleared or replaced by a loaded one, is not this conversation's.
     const QString id = request.value(QLatin1String("id")).toString();
-    if (isComplete && id == m_currentRequestId)
-        m_currentRequestId.clear();
+    if (id.isEmpty() || id != m_currentRequestId)
+        return;
+    if (isComplete)
+        setCurrentRequest({});
 
     const QString text = completion.trimmed();
     if (text.isEmpty())
@@ -156,7 +215,7 @@ void ClientInterface::handleRequestFinished(const QString &requestId,
     // complete reply has been delivered whatever became of its connection.
     if (requestId.isEmpty() || requestId != m_currentRequestId)
         return;
-    m_currentRequestId.clear();
+    setCurrentRequest({});
     if (!success)
         emit errorOccurred(errorString);
 }

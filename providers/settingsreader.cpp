@@ -40,6 +40,7 @@ SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
         if (settings.ccUsePresencePenalty())
             parameters.presencePenalty = settings.ccPresencePenalty();
         parameters.ollamaLivetime = settings.fimOllamaLivetime.expandedValue();
+        parameters.ollamaContextWindow = settings.ccOllamaContextWindow();
     } else {
         const auto &settings = Settings::chatAssistantSettings();
         parameters.maxTokens = settings.chatMaxTokens();
@@ -53,6 +54,7 @@ SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
         if (settings.chatUsePresencePenalty())
             parameters.presencePenalty = settings.chatPresencePenalty();
         parameters.ollamaLivetime = settings.chatOllamaLivetime.expandedValue();
+        parameters.ollamaContextWindow = settings.caOllamaContextWindow();
     }
     return parameters;
 }

@@ -1,9 +1,11 @@
 // Not a bound document: this Qt refuses to let a Loader instantiate a bound component, and the
 // parts are loaded by kind.
 import QtQuick
+import QtQuick.Controls.Basic
 import ChatView
 
-// One message bubble: its prose and fenced code parts stacked in order.
+// One message bubble: who speaks, then its prose and fenced code parts stacked in order; the
+// newest question can be edited and the newest reply generated again.
 Rectangle {
     id: root
 
@@ -14,16 +16,89 @@ Rectangle {
     property color fontColor
     property color codeBgColor
     property color selectionColor
+    // "You", or the model's name.
+    property string speaker
+    // A reply cut short by Stop.
+    property bool stopped: false
+    property bool canEdit: false
+    property bool canRegenerate: false
 
-    height: column.height
+    signal editRequested()
+    signal regenerateRequested()
+
+    height: column.height + 8
     radius: 8
+
+    // A small text button of the bubble's header.
+    component BubbleButton: Button {
+        id: bubbleButton
+
+        font.pointSize: 8
+        padding: 2
+        leftPadding: 6
+        rightPadding: 6
+        contentItem: Text {
+            text: bubbleButton.text
+            font: bubbleButton.font
+            color: root.fontColor
+            opacity: bubbleButton.hovered ? 1 : 0.7
+        }
+        background: Rectangle {
+            radius: 3
+            color: bubbleButton.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.25) : "transparent"
+        }
+    }
 
     Column {
         id: column
 
-        anchors.verticalCenter: parent.verticalCenter
+        y: 4
         width: parent.width
         spacing: 5
+
+        Item {
+            width: column.width
+            height: Math.max(speakerLabel.implicitHeight, editButton.implicitHeight)
+
+            Text {
+                id: speakerLabel
+
+                objectName: "speakerLabel"
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.right: buttons.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.speaker + (root.stopped ? "  " + qsTr("(stopped)") : "")
+                elide: Text.ElideRight
+                font.bold: true
+                font.pointSize: 9
+                color: root.fontColor
+            }
+
+            Row {
+                id: buttons
+
+                anchors.right: parent.right
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+
+                BubbleButton {
+                    id: editButton
+
+                    objectName: "editButton"
+                    visible: root.canEdit
+                    text: qsTr("Edit")
+                    onClicked: root.editRequested()
+                }
+                BubbleButton {
+                    objectName: "regenerateButton"
+                    visible: root.canRegenerate
+                    text: qsTr("Regenerate")
+                    onClicked: root.regenerateRequested()
+                }
+            }
+        }
 
         Repeater {
             id: partsRepeater
@@ -45,10 +120,11 @@ Rectangle {
                     id: textComponent
 
                     TextBlock {
-                        height: implicitHeight + 10
-                        verticalAlignment: Text.AlignVCenter
                         leftPadding: 10
-                        text: part.text
+                        rightPadding: 10
+                        topPadding: 2
+                        bottomPadding: 2
+                        markdown: part.text
                         color: root.fontColor
                         selectionColor: root.selectionColor
                     }

@@ -6,18 +6,39 @@ import QtQuick.Controls.Basic as QQC
 import QtQuick.Layouts
 import ChatView
 
-// A chat surface: token counter and history buttons on top, the conversation, the reason the
-// last request failed (when it did), the input, and Send, Stop and file sharing below.
+// A chat surface: history buttons and the token counter on top, the conversation (with a
+// thinking row while the reply has not begun, and the reason a request failed under its
+// question), the reason a file could not be saved or read, the attached items, the input, and
+// Send, Stop, Attach and file sharing below.
 ChatRootView {
     id: root
+
+    // The newest question is being edited in the input: sending replaces it and its reply.
+    property bool editing: false
 
     // Text drawn on `background` is black on light colours and white on dark ones.
     function textColorOn(background) {
         return background.hslLightness > 0.5 ? "black" : "white";
     }
 
-    function clearChat() {
-        root.chatModel.clear();
+    // Clear, as the button and the output pane's own clear do: asks first only when the
+    // conversation would be lost (never saved, or changed since).
+    function requestClear() {
+        if (root.unsaved && messageList.count > 0)
+            clearDialog.open();
+        else
+            root.clearChat();
+    }
+
+    function focusInput() {
+        messageInput.forceActiveFocus();
+    }
+
+    function editLastQuestion() {
+        root.editing = true;
+        messageInput.text = root.lastQuestion();
+        messageInput.cursorPosition = messageInput.length;
+        root.focusInput();
     }
 
     // After the layout has settled, so a message just added is measured.
@@ -25,8 +46,15 @@ ChatRootView {
         Qt.callLater(messageList.positionViewAtEnd);
     }
 
+    // An empty or blank input sends nothing; while a reply runs, Stop is the action.
     function sendChatMessage() {
-        root.sendMessage(messageInput.text, sharingCheck.checked);
+        if (root.isRequestRunning || messageInput.text.trim() === "")
+            return;
+        if (root.editing)
+            root.sendEditedQuestion(messageInput.text);
+        else
+            root.sendMessage(messageInput.text, root.sharing);
+        root.editing = false;
         messageInput.text = "";
         root.scrollToBottom();
     }
@@ -64,24 +92,33 @@ ChatRootView {
             spacing: 10
 
             RowButton {
+                objectName: "saveButton"
                 text: qsTr("Save")
+                onClicked: root.saveChat()
+                ToolTip.visible: hovered && root.conversationFile !== ""
+                ToolTip.text: root.conversationFile
+            }
+            RowButton {
+                objectName: "saveAsButton"
+                text: qsTr("Save As...")
                 onClicked: root.showSaveDialog()
             }
             RowButton {
+                objectName: "loadButton"
                 text: qsTr("Load")
                 onClicked: root.showLoadDialog()
             }
             RowButton {
+                objectName: "clearButton"
                 text: qsTr("Clear")
-                onClicked: root.clearChat()
+                onClicked: root.requestClear()
             }
             Item {
                 Layout.fillWidth: true
             }
             Badge {
                 objectName: "tokenBadge"
-                text: qsTr("tokens:%1/%2").arg(root.chatModel.totalTokens).arg(
-                          root.chatModel.tokensThreshold)
+                text: qsTr("tokens:%1/%2").arg(root.tokensSent).arg(root.chatModel.tokensThreshold)
                 color: root.codeColor
                 fontColor: root.textColorOn(root.primaryColor)
             }
@@ -113,19 +150,128 @@ ChatRootView {
             }
 
             delegate: ChatItem {
+                id: bubble
+
                 required property var roleType
+                required property int index
+                required property bool stopped
                 // The message's parts model: the bubble never takes the whole text, which a
                 // streamed reply would hand over again at every chunk.
                 required property QtObject parts
+                readonly property bool isUser: roleType === ChatModel.User
+                readonly property bool isLast: index === messageList.count - 1
 
                 width: messageList.width - scrollBar.width
                 msgModel: parts
-                color: roleType === ChatModel.User ? root.primaryColor : root.secondaryColor
-                fontColor: root.textColorOn(root.primaryColor)
+                speaker: isUser ? qsTr("You")
+                                : (root.modelName !== "" ? root.modelName : qsTr("Assistant"))
+                color: isUser ? root.userBubbleColor : root.replyBubbleColor
+                fontColor: root.textColorOn(bubble.color)
                 codeBgColor: root.codeColor
                 selectionColor: root.primaryColor.hslLightness > 0.5
                                 ? Qt.darker(root.primaryColor, 1.5)
                                 : Qt.lighter(root.primaryColor, 1.5)
+                canEdit: isUser && !root.isRequestRunning
+                         && (isLast || index === messageList.count - 2)
+                canRegenerate: !isUser && isLast && !root.isRequestRunning
+                onEditRequested: root.editLastQuestion()
+                onRegenerateRequested: root.regenerate()
+            }
+
+            // Under the newest message: the thinking row until the reply's first text, and the
+            // reason a request failed, with what to do about it.
+            footer: Column {
+                width: messageList.width - scrollBar.width
+                topPadding: 10
+                spacing: 6
+
+                Text {
+                    objectName: "thinkingRow"
+                    visible: root.isRequestRunning && messageList.count > 0
+                             && root.chatModel.lastUserRow() === messageList.count - 1
+                    leftPadding: 10
+                    text: "\u2026"
+                    font.pointSize: 16
+                    font.bold: true
+                    color: root.textColorOn(root.backgroundColor)
+                    opacity: 0.7
+                    ToolTip.visible: thinkingHover.hovered
+                    ToolTip.text: qsTr("Waiting for the model's reply")
+
+                    HoverHandler {
+                        id: thinkingHover
+                    }
+                }
+
+                Rectangle {
+                    id: errorBox
+
+                    objectName: "requestErrorBox"
+                    visible: root.requestError !== ""
+                    width: parent.width
+                    height: errorColumn.implicitHeight + 12
+                    radius: 6
+                    color: root.backgroundColor.hslLightness > 0.5 ? "#f8d7da" : "#5c1e24"
+                    border.width: 1
+                    border.color: root.backgroundColor.hslLightness > 0.5 ? "#e0a3a9" : "#8a3a42"
+
+                    Column {
+                        id: errorColumn
+
+                        x: 10
+                        y: 6
+                        width: parent.width - 20
+                        spacing: 4
+
+                        Text {
+                            objectName: "requestErrorText"
+                            width: parent.width
+                            text: root.requestError
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            color: root.textColorOn(errorBox.color)
+                        }
+                        Text {
+                            objectName: "requestErrorUrl"
+                            visible: root.requestErrorUrl !== ""
+                            width: parent.width
+                            text: qsTr("Tried: %1").arg(root.requestErrorUrl)
+                            wrapMode: Text.WrapAnywhere
+                            textFormat: Text.PlainText
+                            font.pointSize: 8
+                            color: root.textColorOn(errorBox.color)
+                        }
+                        Row {
+                            spacing: 12
+
+                            Text {
+                                objectName: "checkSetupLink"
+                                text: "<a href=\"check\">" + qsTr("Check Setup") + "</a>"
+                                textFormat: Text.StyledText
+                                linkColor: root.textColorOn(errorBox.color)
+                                color: root.textColorOn(errorBox.color)
+                                onLinkActivated: root.checkSetup()
+
+                                HoverHandler {
+                                    cursorShape: Qt.PointingHandCursor
+                                }
+                            }
+                            Text {
+                                objectName: "retryLink"
+                                visible: root.chatModel.lastUserRow() === messageList.count - 1
+                                text: "<a href=\"retry\">" + qsTr("Retry") + "</a>"
+                                textFormat: Text.StyledText
+                                linkColor: root.textColorOn(errorBox.color)
+                                color: root.textColorOn(errorBox.color)
+                                onLinkActivated: root.retry()
+
+                                HoverHandler {
+                                    cursorShape: Qt.PointingHandCursor
+                                }
+                            }
+                        }
+                    }
+                }
             }
 
             onContentYChanged: followsEnd = height <= 0
@@ -136,7 +282,8 @@ ChatRootView {
                                         root.scrollToBottom()
         }
 
-        // The reason the last request failed; gone with the next send or the close button.
+        // Why a save, a load or an autosave failed, or an insert found no editor; gone with the
+        // next success or the close button.
         Rectangle {
             id: statusStrip
 
@@ -163,8 +310,7 @@ ChatRootView {
                     objectName: "statusText"
                     Layout.fillWidth: true
                     text: root.statusMessage
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: root.textColorOn(statusStrip.color)
                 }
@@ -186,6 +332,81 @@ ChatRootView {
             }
         }
 
+        // The items attached to the next question, each removable.
+        Flow {
+            objectName: "attachmentChips"
+            Layout.fillWidth: true
+            Layout.leftMargin: 5
+            Layout.rightMargin: 5
+            visible: root.attachments.length > 0 || root.editing
+            spacing: 5
+
+            Rectangle {
+                visible: root.editing
+                height: editingLabel.implicitHeight + 6
+                width: editingLabel.implicitWidth + 16
+                radius: height / 2
+                color: root.secondaryColor
+
+                Text {
+                    id: editingLabel
+
+                    anchors.centerIn: parent
+                    text: qsTr("Editing your last question (Esc to cancel)")
+                    font.pointSize: 8
+                    color: root.textColorOn(root.secondaryColor)
+                }
+            }
+
+            Repeater {
+                model: root.attachments
+
+                delegate: Rectangle {
+                    id: chip
+
+                    required property var modelData
+                    required property int index
+
+                    objectName: "attachmentChip"
+                    height: chipRow.implicitHeight + 4
+                    width: chipRow.implicitWidth + 12
+                    radius: height / 2
+                    color: root.secondaryColor
+                    border.width: 1
+                    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.6)
+
+                    Row {
+                        id: chipRow
+
+                        anchors.centerIn: parent
+                        spacing: 4
+
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: chip.modelData.label
+                            font.pointSize: 8
+                            color: root.textColorOn(root.secondaryColor)
+                        }
+                        QQC.ToolButton {
+                            objectName: "removeAttachment"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u00d7"
+                            padding: 0
+                            background: Rectangle {
+                                implicitWidth: 16
+                                implicitHeight: 16
+                                radius: 8
+                                color: parent.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.3) : "transparent"
+                            }
+                            onClicked: root.removeAttachment(chip.index)
+                            ToolTip.visible: hovered
+                            ToolTip.text: qsTr("Remove")
+                        }
+                    }
+                }
+            }
+        }
+
         ScrollView {
             Layout.fillWidth: true
             Layout.minimumHeight: 30
@@ -195,6 +416,7 @@ ChatRootView {
                 id: messageInput
 
                 objectName: "messageInput"
+                focus: true
                 placeholderText: qsTr("Type your message here...")
                 placeholderTextColor: "#888"
                 color: root.textColorOn(root.primaryColor)
@@ -208,11 +430,16 @@ ChatRootView {
                                   : Qt.darker(root.primaryColor, 1.5)
                 }
 
-                // Return sends; Shift+Return falls through and breaks the line.
+                // Return sends; Shift+Return falls through and breaks the line. Escape leaves the
+                // editing of the last question.
                 Keys.onPressed: event => {
                     if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                             && !(event.modifiers & Qt.ShiftModifier)) {
                         root.sendChatMessage();
+                        event.accepted = true;
+                    } else if (event.key === Qt.Key_Escape && root.editing) {
+                        root.editing = false;
+                        messageInput.text = "";
                         event.accepted = true;
                     }
                 }
@@ -226,14 +453,95 @@ ChatRootView {
             RowButton {
                 objectName: "sendButton"
                 Layout.alignment: Qt.AlignBottom
-                text: qsTr("Send")
+                text: root.editing ? qsTr("Send Edit") : qsTr("Send")
+                enabled: !root.isRequestRunning
                 onClicked: root.sendChatMessage()
             }
             RowButton {
                 objectName: "stopButton"
                 Layout.alignment: Qt.AlignBottom
                 text: qsTr("Stop")
+                enabled: root.isRequestRunning
                 onClicked: root.cancelRequest()
+            }
+            RowButton {
+                id: attachButton
+
+                objectName: "attachButton"
+                Layout.alignment: Qt.AlignBottom
+                text: qsTr("Attach...")
+                onClicked: {
+                    attachPopup.documents = root.attachableDocuments();
+                    attachPopup.selection = root.canAttachSelection();
+                    attachPopup.open();
+                }
+
+                Popup {
+                    id: attachPopup
+
+                    property var documents: []
+                    property bool selection: false
+
+                    objectName: "attachPopup"
+                    y: -height
+                    padding: 4
+                    background: Rectangle {
+                        color: root.secondaryColor
+                        border.width: 1
+                        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.7)
+                        radius: 3
+                    }
+
+                    Column {
+                        spacing: 2
+
+                        component AttachChoice: QQC.ItemDelegate {
+                            id: choice
+
+                            width: Math.max(200, implicitWidth)
+                            padding: 4
+                            contentItem: Text {
+                                text: choice.text
+                                color: root.textColorOn(root.secondaryColor)
+                                opacity: choice.enabled ? 1 : 0.5
+                            }
+                            background: Rectangle {
+                                color: choice.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.3) : "transparent"
+                            }
+                        }
+
+                        AttachChoice {
+                            objectName: "attachSelection"
+                            text: qsTr("Current Selection")
+                            enabled: attachPopup.selection
+                            onClicked: {
+                                root.attachSelection();
+                                attachPopup.close();
+                            }
+                        }
+                        Repeater {
+                            model: attachPopup.documents
+
+                            delegate: AttachChoice {
+                                required property var modelData
+
+                                objectName: "attachDocument"
+                                text: modelData.label
+                                onClicked: {
+                                    root.attachDocument(modelData.path);
+                                    attachPopup.close();
+                                }
+                            }
+                        }
+                        Text {
+                            visible: attachPopup.documents.length === 0
+                            padding: 4
+                            text: qsTr("No other open documents")
+                            font.italic: true
+                            color: root.textColorOn(root.secondaryColor)
+                        }
+                    }
+                }
             }
             CheckBox {
                 id: sharingCheck
@@ -243,8 +551,26 @@ ChatRootView {
                 Layout.fillWidth: true
                 Layout.minimumWidth: implicitIndicatorWidth + leftPadding + rightPadding
                 text: qsTr("Share current file with models")
-                checked: root.isSharingCurrentFile
+                checked: root.sharing
+                onToggled: root.sharing = checked
             }
+        }
+    }
+
+    Dialog {
+        id: clearDialog
+
+        objectName: "clearDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Clear Chat")
+        standardButtons: Dialog.Yes | Dialog.Cancel
+        onAccepted: root.clearChat()
+
+        Label {
+            width: Math.min(implicitWidth, root.width * 0.8)
+            wrapMode: Text.Wrap
+            text: qsTr("This conversation has not been saved. Start a new one anyway?")
         }
     }
 }
