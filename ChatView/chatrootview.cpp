@@ -138,6 +138,9 @@ ChatRootView::ChatRootView(QQuickItem *parent)
     };
     connect(m_chatModel, &QAbstractItemModel::rowsInserted, this, changed);
     connect(m_chatModel, &QAbstractItemModel::rowsRemoved, this, changed);
+    for (const auto rows : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_chatModel, rows, this, &ChatRootView::rowsChanged);
+    connect(m_chatModel, &QAbstractItemModel::modelReset, this, &ChatRootView::rowsChanged);
     connect(m_chatModel, &QAbstractItemModel::dataChanged, this, changed);
 
     // The badge follows whatever changes what the next request carries.
@@ -218,10 +221,10 @@ std::pair<QColor, QColor> ChatRootView::bubbleColorsFor(const QColor &background
     const float l = background.lightnessF();
     // Both a clear step from the background, the user's also a clear step of colour from the
     // reply's, so each reads as its own at a glance.
-    const QColor user = light ? QColor::fromHslF(0.6f, 0.55f, std::clamp(l - 0.10f, 0.f, 1.f))
-                              : QColor::fromHslF(0.6f, 0.35f, std::clamp(l + 0.14f, 0.f, 1.f));
-    const QColor reply = light ? QColor::fromHslF(0.f, 0.f, std::clamp(l - 0.04f, 0.f, 1.f))
-                               : QColor::fromHslF(0.f, 0.f, std::clamp(l + 0.06f, 0.f, 1.f));
+    const QColor user = light ? QColor::fromHslF(0.6f, 0.7f, std::clamp(l - 0.13f, 0.f, 1.f))
+                              : QColor::fromHslF(0.6f, 0.45f, std::clamp(l + 0.17f, 0.f, 1.f));
+    const QColor reply = light ? QColor::fromHslF(0.f, 0.f, std::clamp(l - 0.05f, 0.f, 1.f))
+                               : QColor::fromHslF(0.f, 0.f, std::clamp(l + 0.07f, 0.f, 1.f));
     return {user, reply};
 }
 

@@ -40,6 +40,8 @@ class ChatRootView : public QQuickItem
     Q_PROPERTY(QVariantList attachments READ attachments NOTIFY attachmentsChanged FINAL)
     Q_PROPERTY(bool unsaved READ unsaved NOTIFY unsavedChanged FINAL)
     Q_PROPERTY(QString conversationFile READ conversationFile NOTIFY conversationFileChanged FINAL)
+    Q_PROPERTY(int messageCount READ messageCount NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(int lastQuestionRow READ lastQuestionRow NOTIFY rowsChanged FINAL)
 
 public:
     explicit ChatRootView(QQuickItem *parent = nullptr);
@@ -78,6 +80,10 @@ public:
     // Whether the conversation has changed since it was last written to (or read from) its file.
     bool unsaved() const { return m_unsaved; }
     QString conversationFile() const { return m_recentFilePath; }
+    // The number of messages, and the row of the newest question (-1: none), as the buttons of
+    // the last question and the last reply need them.
+    int messageCount() const { return m_chatModel->rowCount(); }
+    int lastQuestionRow() const { return m_chatModel->lastUserRow(); }
 
     // `baseColor` moved round the hue circle by `hueOffset`, its saturation scaled, and its
     // lightness moved away from the nearer extreme by `lightnessFactor`.
@@ -160,6 +166,7 @@ signals:
     void attachmentsChanged();
     void unsavedChanged();
     void conversationFileChanged();
+    void rowsChanged();
 
 private:
     struct Attachment

@@ -18,8 +18,8 @@ Rectangle {
     property color selectionColor
     // "You", or the model's name.
     property string speaker
-    // A reply cut short by Stop.
-    property bool stopped: false
+    // A reply cut short by Stop: the message's "stopped" role.
+    required property bool stopped
     property bool canEdit: false
     property bool canRegenerate: false
 

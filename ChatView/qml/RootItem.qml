@@ -15,6 +15,9 @@ ChatRootView {
 
     // The newest question is being edited in the input: sending replaces it and its reply.
     property bool editing: false
+    // A request runs and its reply has not begun.
+    readonly property bool thinking: root.isRequestRunning && root.messageCount > 0
+                                     && root.lastQuestionRow === root.messageCount - 1
 
     // Text drawn on `background` is black on light colours and white on dark ones.
     function textColorOn(background) {
@@ -24,7 +27,7 @@ ChatRootView {
     // Clear, as the button and the output pane's own clear do: asks first only when the
     // conversation would be lost (never saved, or changed since).
     function requestClear() {
-        if (root.unsaved && messageList.count > 0)
+        if (root.unsaved && root.messageCount > 0)
             clearDialog.open();
         else
             root.clearChat();
@@ -89,7 +92,7 @@ ChatRootView {
         RowLayout {
             Layout.leftMargin: 5
             Layout.rightMargin: 5
-            spacing: 10
+            spacing: 4
 
             RowButton {
                 objectName: "saveButton"
@@ -98,10 +101,29 @@ ChatRootView {
                 ToolTip.visible: hovered && root.conversationFile !== ""
                 ToolTip.text: root.conversationFile
             }
-            RowButton {
-                objectName: "saveAsButton"
-                text: qsTr("Save As...")
-                onClicked: root.showSaveDialog()
+            // Save As, from the arrow beside Save: a narrow chat keeps its row.
+            QQC.ToolButton {
+                id: saveMore
+
+                objectName: "saveMoreButton"
+                text: "\u25be"
+                padding: 2
+                implicitWidth: 18
+                onClicked: saveMenu.open()
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Save As...")
+
+                Menu {
+                    id: saveMenu
+
+                    y: saveMore.height
+
+                    MenuItem {
+                        objectName: "saveAsButton"
+                        text: qsTr("Save As...")
+                        onTriggered: root.showSaveDialog()
+                    }
+                }
             }
             RowButton {
                 objectName: "loadButton"
@@ -136,6 +158,7 @@ ChatRootView {
             objectName: "messageList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.maximumHeight: contentHeight + topMargin + bottomMargin
             Layout.leftMargin: 5
             model: root.chatModel
             clip: true
@@ -154,12 +177,10 @@ ChatRootView {
 
                 required property var roleType
                 required property int index
-                required property bool stopped
                 // The message's parts model: the bubble never takes the whole text, which a
                 // streamed reply would hand over again at every chunk.
                 required property QtObject parts
                 readonly property bool isUser: roleType === ChatModel.User
-                readonly property bool isLast: index === messageList.count - 1
 
                 width: messageList.width - scrollBar.width
                 msgModel: parts
@@ -171,107 +192,11 @@ ChatRootView {
                 selectionColor: root.primaryColor.hslLightness > 0.5
                                 ? Qt.darker(root.primaryColor, 1.5)
                                 : Qt.lighter(root.primaryColor, 1.5)
-                canEdit: isUser && !root.isRequestRunning
-                         && (isLast || index === messageList.count - 2)
-                canRegenerate: !isUser && isLast && !root.isRequestRunning
+                canEdit: index === root.lastQuestionRow && !root.isRequestRunning
+                canRegenerate: !isUser && index === root.messageCount - 1
+                               && index > root.lastQuestionRow && !root.isRequestRunning
                 onEditRequested: root.editLastQuestion()
                 onRegenerateRequested: root.regenerate()
-            }
-
-            // Under the newest message: the thinking row until the reply's first text, and the
-            // reason a request failed, with what to do about it.
-            footer: Column {
-                width: messageList.width - scrollBar.width
-                topPadding: 10
-                spacing: 6
-
-                Text {
-                    objectName: "thinkingRow"
-                    visible: root.isRequestRunning && messageList.count > 0
-                             && root.chatModel.lastUserRow() === messageList.count - 1
-                    leftPadding: 10
-                    text: "\u2026"
-                    font.pointSize: 16
-                    font.bold: true
-                    color: root.textColorOn(root.backgroundColor)
-                    opacity: 0.7
-                    ToolTip.visible: thinkingHover.hovered
-                    ToolTip.text: qsTr("Waiting for the model's reply")
-
-                    HoverHandler {
-                        id: thinkingHover
-                    }
-                }
-
-                Rectangle {
-                    id: errorBox
-
-                    objectName: "requestErrorBox"
-                    visible: root.requestError !== ""
-                    width: parent.width
-                    height: errorColumn.implicitHeight + 12
-                    radius: 6
-                    color: root.backgroundColor.hslLightness > 0.5 ? "#f8d7da" : "#5c1e24"
-                    border.width: 1
-                    border.color: root.backgroundColor.hslLightness > 0.5 ? "#e0a3a9" : "#8a3a42"
-
-                    Column {
-                        id: errorColumn
-
-                        x: 10
-                        y: 6
-                        width: parent.width - 20
-                        spacing: 4
-
-                        Text {
-                            objectName: "requestErrorText"
-                            width: parent.width
-                            text: root.requestError
-                            wrapMode: Text.Wrap
-                            textFormat: Text.PlainText
-                            color: root.textColorOn(errorBox.color)
-                        }
-                        Text {
-                            objectName: "requestErrorUrl"
-                            visible: root.requestErrorUrl !== ""
-                            width: parent.width
-                            text: qsTr("Tried: %1").arg(root.requestErrorUrl)
-                            wrapMode: Text.WrapAnywhere
-                            textFormat: Text.PlainText
-                            font.pointSize: 8
-                            color: root.textColorOn(errorBox.color)
-                        }
-                        Row {
-                            spacing: 12
-
-                            Text {
-                                objectName: "checkSetupLink"
-                                text: "<a href=\"check\">" + qsTr("Check Setup") + "</a>"
-                                textFormat: Text.StyledText
-                                linkColor: root.textColorOn(errorBox.color)
-                                color: root.textColorOn(errorBox.color)
-                                onLinkActivated: root.checkSetup()
-
-                                HoverHandler {
-                                    cursorShape: Qt.PointingHandCursor
-                                }
-                            }
-                            Text {
-                                objectName: "retryLink"
-                                visible: root.chatModel.lastUserRow() === messageList.count - 1
-                                text: "<a href=\"retry\">" + qsTr("Retry") + "</a>"
-                                textFormat: Text.StyledText
-                                linkColor: root.textColorOn(errorBox.color)
-                                color: root.textColorOn(errorBox.color)
-                                onLinkActivated: root.retry()
-
-                                HoverHandler {
-                                    cursorShape: Qt.PointingHandCursor
-                                }
-                            }
-                        }
-                    }
-                }
             }
 
             onContentYChanged: followsEnd = height <= 0
@@ -280,6 +205,114 @@ ChatRootView {
             onCountChanged: root.scrollToBottom()
             onContentHeightChanged: if (followsEnd)
                                         root.scrollToBottom()
+        }
+
+        // Under the newest message: the thinking row until the reply's first text, and the
+        // reason a request failed, with what to do about it.
+        // (Not the list's footer: this Qt fails to create one in a bound document.) The list
+        // is no taller than its messages, so this stands right under the newest one.
+        Column {
+            objectName: "listFooter"
+            Layout.fillWidth: true
+            Layout.leftMargin: 5
+            Layout.rightMargin: 5
+            visible: root.thinking || root.requestError !== ""
+            spacing: 6
+
+            Text {
+                id: thinkingRow
+
+                objectName: "thinkingRow"
+                visible: root.thinking
+                leftPadding: 10
+                text: "\u2026"
+                font.pointSize: 16
+                font.bold: true
+                color: root.textColorOn(root.backgroundColor)
+                opacity: 0.7
+                ToolTip.visible: thinkingHover.hovered
+                ToolTip.text: qsTr("Waiting for the model's reply")
+
+                HoverHandler {
+                    id: thinkingHover
+                }
+            }
+
+            Rectangle {
+                id: errorBox
+
+                objectName: "requestErrorBox"
+                visible: root.requestError !== ""
+                // The chat's width less the margins: known before the layout places the column.
+                width: root.width - 10
+                height: errorColumn.implicitHeight + 12
+                radius: 6
+                color: root.backgroundColor.hslLightness > 0.5 ? "#f8d7da" : "#5c1e24"
+                border.width: 1
+                border.color: root.backgroundColor.hslLightness > 0.5 ? "#e0a3a9" : "#8a3a42"
+
+                Column {
+                    id: errorColumn
+
+                    x: 10
+                    y: 6
+                    width: parent.width - 20
+                    spacing: 4
+
+                    Text {
+                        objectName: "requestErrorText"
+                        width: parent.width
+                        text: root.requestError
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        color: root.textColorOn(errorBox.color)
+                    }
+                    Text {
+                        objectName: "requestErrorUrl"
+                        visible: root.requestErrorUrl !== ""
+                        width: parent.width
+                        text: qsTr("Tried: %1").arg(root.requestErrorUrl)
+                        wrapMode: Text.WrapAnywhere
+                        textFormat: Text.PlainText
+                        font.pointSize: 8
+                        color: root.textColorOn(errorBox.color)
+                    }
+                    Row {
+                        spacing: 12
+
+                        Text {
+                            objectName: "checkSetupLink"
+                            text: "<a href=\"check\">" + qsTr("Check Setup") + "</a>"
+                            textFormat: Text.StyledText
+                            linkColor: root.textColorOn(errorBox.color)
+                            color: root.textColorOn(errorBox.color)
+                            onLinkActivated: root.checkSetup()
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+                        }
+                        Text {
+                            objectName: "retryLink"
+                            visible: root.lastQuestionRow === root.messageCount - 1
+                            text: "<a href=\"retry\">" + qsTr("Retry") + "</a>"
+                            textFormat: Text.StyledText
+                            linkColor: root.textColorOn(errorBox.color)
+                            color: root.textColorOn(errorBox.color)
+                            onLinkActivated: root.retry()
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Takes the room the messages leave.
+        Item {
+            Layout.fillHeight: true
         }
 
         // Why a save, a load or an autosave failed, or an insert found no editor; gone with the
@@ -469,7 +502,7 @@ ChatRootView {
 
                 objectName: "attachButton"
                 Layout.alignment: Qt.AlignBottom
-                text: qsTr("Attach...")
+                text: qsTr("Attach")
                 onClicked: {
                     attachPopup.documents = root.attachableDocuments();
                     attachPopup.selection = root.canAttachSelection();

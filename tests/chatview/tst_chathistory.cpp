@@ -161,6 +161,15 @@ private slots:
             << QByteArray(R"({"version": 0.1, "messages": []})") << false
             << "Unsupported version: ";
         QTest::newRow("an array") << QByteArray("[]") << false << "Unsupported version: ";
+        QTest::newRow("a role out of range")
+            << QByteArray(R"({"version": "0.1", "messages": [{"role": 1}, {"role": 5}]})")
+            << false << "Failed to deserialize chat data: message 2 has an unknown role: 5";
+        QTest::newRow("a role as text")
+            << QByteArray(R"({"version": "0.1", "messages": [{"role": "user"}]})") << false
+            << "Failed to deserialize chat data: message 1 has an unknown role: \"user\"";
+        QTest::newRow("a role with a fraction")
+            << QByteArray(R"({"version": "0.1", "messages": [{"role": 1.5}]})") << false
+            << "Failed to deserialize chat data: message 1 has an unknown role: 1.5";
     }
     void aFileThatCannotBeLoadedLeavesTheConversation()
     {
@@ -222,7 +231,7 @@ private slots:
         QCOMPARE(model.totalTokens(), 5);
     }
 
-    void loadingAConversationOverTheLimitKeepsItsNewestMessages()
+    void loadingAConversationOverTheLimitKeepsItWhole()
     {
         Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         QJsonArray messages;
@@ -232,10 +241,15 @@ private slots:
         QVERIFY(writeFile(
             path, QJsonDocument(QJsonObject{{"version", "0.1"}, {"messages", messages}}).toJson()));
 
-        ChatModel model;
-        QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
-        QCOMPARE(contents(model), QStringList{QString(2400, 'c')});
-        QCOMPARE(model.totalTokens(), 600);
+        ChatRootView view;
+        QVERIFY(view.loadHistory(path));
+        const QStringList whole{QString(2400, 'a'), QString(2400, 'b'), QString(2400, 'c')};
+        QCOMPARE(contents(*view.chatModel()), whole);
+        QCOMPARE(view.chatModel()->totalTokens(), 1800);
+        // Nor does the next autosave cut its file.
+        view.chatModel()->addMessage("A reply", ChatModel::Assistant, "{r}");
+        view.autosave();
+        QCOMPARE(jsonOf(path).value("messages").toArray().size(), 4);
     }
 
     void theSuggestedNameIsTheFirstLineMadeSafeAndTheTime_data()
@@ -254,6 +268,15 @@ private slots:
                                                          << "C___Qt______x_y___-__z_1_";
         QTest::newRow("a blank first line") << "   \nsecond"
                                             << "_";
+        // The 30th code unit is the first half of an emoji: the cut comes before it.
+        QTest::newRow("an emoji cut at 30 does not keep the folder steps")
+            << QString::fromUtf8("../../escaped-by-emoji-12345_\U0001F600 rest")
+            << "______escaped-by-emoji-12345__";
+        QTest::newRow("an emoji cut at 30 does not keep a slash")
+            << QString::fromUtf8("Explain src/main.cpp and why_\U0001F600")
+            << "Explain_src_main_cpp_and_why__";
+        QTest::newRow("an emoji is one character, one _")
+            << QString::fromUtf8("\U0001F600 smile") << "__smile_";
     }
     void theSuggestedNameIsTheFirstLineMadeSafeAndTheTime()
     {
@@ -269,6 +292,21 @@ private slots:
         const QRegularExpression expected('^' + QRegularExpression::escape(piece) + timestampPattern
                                           + '$');
         QVERIFY2(expected.match(name).hasMatch(), qPrintable(name));
+
+        // Written where it belongs: one file right in the history folder, no folder made.
+        view.autosave();
+        const QDir history(m_historyDir);
+        if (firstMessage.isNull()) {
+            QVERIFY(history.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+            return;
+        }
+        QCOMPARE(history.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{name + ".json"});
+        QCOMPARE(QFileInfo(view.getAutosaveFilePath()).absolutePath(),
+                 QFileInfo(m_historyDir).absoluteFilePath());
+        const QStringList above
+            = QDir(m_historyDir + "/../..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY2(above.filter("escaped").isEmpty(), qPrintable(above.join(", ")));
     }
 
     void autosaveCreatesAFileThenOverwritesItAndStartsANewOneAfterClear()
@@ -359,7 +397,9 @@ private slots:
         QFAIL("the minute changed during every attempt");
     }
 
-    void aLoadedChatAutosavesToItsFileAndAManualSaveChangesNothing()
+    // Save As gives the conversation its new file: autosave follows it there, the old file
+    // stays as it was.
+    void aLoadedChatAutosavesToItsFileAndSaveAsMovesItToTheNewOne()
     {
         ChatModel source;
         source.addMessage("Old question", ChatModel::User, {});
@@ -373,15 +413,74 @@ private slots:
         QCOMPARE(contents(*view.chatModel()), QStringList{"Old question"});
         QCOMPARE(view.getAutosaveFilePath(), loaded);
 
+        QVERIFY(!view.unsaved());
+        view.chatModel()->addMessage("New answer", ChatModel::Assistant, "{r}");
+        QVERIFY(view.unsaved());
+        view.saveChat(); // its own file, no dialog
+        QVERIFY(!view.unsaved());
+        QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 2);
+
         const QString copy = m_files.filePath("copy.json");
         view.saveHistory(copy);
-        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 1);
-        QCOMPARE(view.getAutosaveFilePath(), loaded);
+        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 2);
+        QCOMPARE(view.getAutosaveFilePath(), copy);
 
-        view.chatModel()->addMessage("New answer", ChatModel::Assistant, "{r}");
+        view.chatModel()->addMessage("More", ChatModel::User, {});
         view.autosave();
+        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 3);
         QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 2);
-        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 1);
+    }
+
+    // A reply still streaming belongs to the conversation it was asked in: Clear and Load stop
+    // it, so it never lands in the next conversation nor in its file.
+    void clearingOrLoadingStopsTheRunningReply_data()
+    {
+        QTest::addColumn<bool>("load"); // else Clear
+        QTest::newRow("Clear") << false;
+        QTest::newRow("Load") << true;
+    }
+    void clearingOrLoadingStopsTheRunningReply()
+    {
+        QFETCH(bool, load);
+        TestSupport::TestModelServer server;
+        server.enqueue(TestSupport::ScriptedReply::stream(
+                           {R"({"message":{"role":"assistant","content":"Old"},"done":false})"
+                            "\n",
+                            R"({"message":{"role":"assistant","content":" reply"},"done":false})"
+                            "\n",
+                            R"({"message":{"role":"assistant","content":""},"done":true})"
+                            "\n"})
+                           .step());
+        auto &general = Settings::generalSettings();
+        general.caProvider.setValue("Ollama");
+        general.caTemplate.setValue("Ollama Auto Chat");
+        general.caUrl.setValue(server.baseUrl());
+        ChatModel other;
+        other.addMessage("Loaded question", ChatModel::User, {});
+        const QString loaded = m_files.filePath("other.json");
+        QVERIFY(ChatSerializer::saveToFile(&other, loaded).success);
+
+        ChatRootView view;
+        QSignalSpy closed(&server, &TestSupport::TestModelServer::connectionClosed);
+        view.sendMessage("Old question");
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(server.sendPieces(1));
+        QTRY_COMPARE(view.chatModel()->rowCount(), 2);
+        QVERIFY(view.isRequestRunning());
+
+        if (load)
+            QVERIFY(view.loadHistory(loaded));
+        else
+            view.clearChat();
+        QVERIFY(!view.isRequestRunning());
+        QTRY_VERIFY(closed.count() >= 1);
+        server.sendPieces(2, 200); // what the server would still have said
+        QTest::qWait(100);
+
+        QCOMPARE(contents(*view.chatModel()),
+                 load ? QStringList{"Loaded question"} : QStringList{});
+        QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 1);
+        QVERIFY(QDir(m_historyDir).entryList(QDir::Files).isEmpty());
     }
 
     void aCompleteReplyIsAutosaved()

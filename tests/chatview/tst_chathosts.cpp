@@ -12,6 +12,8 @@
 #include <coreplugin/host/navigationwidget.h>
 #include <coreplugin/host/outputpanearea.h>
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -21,6 +23,7 @@ using namespace Tesselo;
 using namespace ChatViewTesting;
 using Core::Internal::MainWindow;
 using Tesselo::Chat::ChatModel;
+using Tesselo::Chat::ChatRootView;
 using Tesselo::Chat::ChatOutputPane;
 using Tesselo::Chat::ChatWidget;
 using Tesselo::Chat::NavigationPanel;
@@ -117,8 +120,11 @@ private slots:
         QCOMPARE(m_pane->priorityInStatusBar(), -40);
     }
 
+    // The area's clear is the chat's own Clear: a new conversation, asked for first while the
+    // old one is unsaved.
     void theAreasClearEmptiesTheChatAndItsTokenBadge()
     {
+        Settings::chatAssistantSettings().useChatSystemPrompt.setValue(false);
         Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
         area->showPane("TesseloChat");
         ChatModel *model = modelOf(area->pane("TesseloChat"));
@@ -128,9 +134,23 @@ private slots:
         QVERIFY(badge->property("text").toString() != "tokens:0/8000");
 
         area->clearButton()->click();
+        auto *dialog = m_pane->chatWidget()->rootView()->findChild<QObject *>("clearDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(model->rowCount(), 4);
+        QMetaObject::invokeMethod(dialog, "accept");
         QCOMPARE(model->rowCount(), 0);
         QCOMPARE(model->totalTokens(), 0);
         QCOMPARE(badge->property("text").toString(), "tokens:0/8000");
+
+        // Saved, it asks nothing.
+        fill(model, 2);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(m_pane->chatWidget()->rootView()->saveHistory(m_files.filePath("saved.json")));
+        area->clearButton()->click();
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(QFile::exists(m_files.filePath("saved.json")));
+        Settings::chatAssistantSettings().useChatSystemPrompt.setValue(true);
     }
 
     void showingThePaneScrollsTheChatToItsEnd()
@@ -181,6 +201,11 @@ private slots:
         ChatModel *sideModel = modelOf(view);
         QVERIFY(sideModel && sideModel != paneModel);
         QCOMPARE(sideModel->rowCount(), 0);
+        // The keyboard is in its input: what the user types next lands there.
+        QQuickItem *input = findItem(qobject_cast<ChatWidget *>(view)->rootView(), "messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
+        QCOMPARE(input->property("text").toString(), "typed");
 
         sideModel->addMessage("Only here", ChatModel::User, {});
         QCOMPARE(paneModel->rowCount(), 2);
@@ -188,7 +213,43 @@ private slots:
         QCOMPARE(sideModel->rowCount(), 1);
     }
 
+    // Each chat surface reopens the conversation it showed last, from its file, while autosave
+    // is on; a cleared chat starts empty next time too.
+    void aChatReopensItsLastConversationAtStart()
+    {
+        auto &chat = Settings::chatAssistantSettings();
+        chat.caAutosave.setValue(true);
+        ChatRootView *root = m_pane->chatWidget()->rootView();
+        fill(root->chatModel(), 2);
+        const QString file = m_files.filePath("kept.json");
+        QVERIFY(root->saveHistory(file));
+        m_pane.reset();
+
+        m_pane = std::make_unique<ChatOutputPane>();
+        root = m_pane->chatWidget()->rootView();
+        QCOMPARE(root->chatModel()->rowCount(), 2);
+        QCOMPARE(root->conversationFile(), file);
+        QVERIFY(!root->unsaved());
+        // A side bar chat has its own: none yet.
+        auto side = std::unique_ptr<QWidget>(m_panel->createWidget().widget);
+        QCOMPARE(modelOf(side.get())->rowCount(), 0);
+
+        root->clearChat();
+        m_pane.reset();
+        m_pane = std::make_unique<ChatOutputPane>();
+        QCOMPARE(m_pane->chatWidget()->rootView()->chatModel()->rowCount(), 0);
+        QVERIFY(QFile::exists(file));
+
+        // With autosave off nothing is reopened.
+        QVERIFY(m_pane->chatWidget()->rootView()->saveHistory(file));
+        m_pane.reset();
+        chat.caAutosave.setValue(false);
+        m_pane = std::make_unique<ChatOutputPane>();
+        QCOMPARE(m_pane->chatWidget()->rootView()->chatModel()->rowCount(), 0);
+    }
+
 private:
+    QTemporaryDir m_files;
     std::unique_ptr<QmlWarningCatcher> m_warnings;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ChatOutputPane> m_pane;
