@@ -1,7 +1,6 @@
 // Not a bound document: this Qt refuses to let a Loader instantiate a bound component, and the
 // parts are loaded by kind.
 import QtQuick
-import QtQuick.Controls.Basic
 import ChatView
 
 // One message bubble: who speaks, then its prose and fenced code parts stacked in order; the
@@ -29,23 +28,34 @@ Rectangle {
     height: column.height + 8
     radius: 8
 
-    // A small text button of the bubble's header.
-    component BubbleButton: Button {
+    // A small text button of the bubble's header, drawn in the bubble's colours.
+    component BubbleButton: Rectangle {
         id: bubbleButton
 
-        font.pointSize: 8
-        padding: 2
-        leftPadding: 6
-        rightPadding: 6
-        contentItem: Text {
+        property string text
+        signal clicked()
+
+        implicitWidth: buttonLabel.implicitWidth + 12
+        implicitHeight: buttonLabel.implicitHeight + 4
+        radius: 3
+        color: buttonArea.containsMouse ? Qt.rgba(0.5, 0.5, 0.5, 0.25) : "transparent"
+
+        Text {
+            id: buttonLabel
+
+            anchors.centerIn: parent
             text: bubbleButton.text
-            font: bubbleButton.font
+            font.pointSize: 8
             color: root.fontColor
-            opacity: bubbleButton.hovered ? 1 : 0.7
+            opacity: buttonArea.containsMouse ? 1 : 0.75
         }
-        background: Rectangle {
-            radius: 3
-            color: bubbleButton.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.25) : "transparent"
+        MouseArea {
+            id: buttonArea
+
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: bubbleButton.clicked()
         }
     }
 

@@ -102,13 +102,14 @@ ChatRootView {
                 ToolTip.text: root.conversationFile
             }
             // Save As, from the arrow beside Save: a narrow chat keeps its row.
-            QQC.ToolButton {
+            RowButton {
                 id: saveMore
 
                 objectName: "saveMoreButton"
                 text: "\u25be"
-                padding: 2
-                implicitWidth: 18
+                leftPadding: 6
+                rightPadding: 6
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 onClicked: saveMenu.open()
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Save As...")
@@ -157,8 +158,8 @@ ChatRootView {
 
             objectName: "messageList"
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.maximumHeight: contentHeight + topMargin + bottomMargin
+            // As tall as its messages, and shrunk to the room there is when they need more.
+            Layout.preferredHeight: contentHeight + topMargin + bottomMargin
             Layout.leftMargin: 5
             model: root.chatModel
             clip: true

@@ -37,27 +37,37 @@ Rectangle {
         id: utils
     }
 
-    // A small button of the header row, drawn in the header's colours.
-    component HeaderButton: Button {
+    // A small button of the header row, drawn in the header's colours whatever the style.
+    component HeaderButton: Rectangle {
         id: headerButton
 
-        font.pointSize: 8
-        padding: 3
-        leftPadding: 8
-        rightPadding: 8
-        contentItem: Text {
+        property string text
+        signal clicked()
+
+        implicitWidth: buttonLabel.implicitWidth + 14
+        implicitHeight: buttonLabel.implicitHeight + 6
+        radius: 3
+        color: buttonArea.pressed ? Qt.rgba(0.5, 0.5, 0.5, 0.45)
+                                  : buttonArea.containsMouse ? Qt.rgba(0.5, 0.5, 0.5, 0.25)
+                                                             : "transparent"
+        border.width: 1
+        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.6)
+
+        Text {
+            id: buttonLabel
+
+            anchors.centerIn: parent
             text: headerButton.text
-            font: headerButton.font
+            font.pointSize: 8
             color: root.textColor
-            verticalAlignment: Text.AlignVCenter
         }
-        background: Rectangle {
-            radius: 3
-            color: headerButton.down ? Qt.rgba(0.5, 0.5, 0.5, 0.45)
-                                     : headerButton.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.25)
-                                                            : "transparent"
-            border.width: 1
-            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+        MouseArea {
+            id: buttonArea
+
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: headerButton.clicked()
         }
     }
 
@@ -69,7 +79,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 1
-        height: Math.max(languageLabel.implicitHeight, copyButton.implicitHeight) + 6
+        height: Math.max(languageLabel.implicitHeight, copyButton.implicitHeight) + 8
         color: root.headerColor
         radius: 3
 
