@@ -41,8 +41,12 @@ void ChatUtils::renderMarkdown(QQuickTextDocument *document, const QString &mark
 {
     if (!document || !document->textDocument())
         return;
+    // A line break in a reply is a line break, as models write and chats show them, not the
+    // space Markdown makes of a single one: each becomes a hard break (two spaces before it).
+    QString text = markdown;
+    text.replace(QLatin1Char('\n'), QLatin1String("  \n"));
     document->textDocument()->setMarkdown(
-        markdown,
+        text,
         QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
                                         | QTextDocument::MarkdownNoHTML));
 }

@@ -24,7 +24,12 @@ ChatWidget::ChatWidget(QWidget *parent, const QString &surface)
     setResizeMode(QQuickWidget::SizeRootObjectToView);
     // Where the module's qmldir lies among the resources; this Qt does not look there itself.
     engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    connect(this, &QQuickWidget::statusChanged, this, [this](QQuickWidget::Status status) {
+    // The conversation is reopened once the scene is ready, which may be after setSource returns.
+    connect(this, &QQuickWidget::statusChanged, this, [this, surface](QQuickWidget::Status status) {
+        if (status == QQuickWidget::Ready && !surface.isEmpty()) {
+            if (ChatRootView *root = rootView())
+                root->restoreLastConversation(surface);
+        }
         if (status != QQuickWidget::Error)
             return;
         for (const QQmlError &error : errors())
@@ -32,8 +37,6 @@ ChatWidget::ChatWidget(QWidget *parent, const QString &surface)
     });
     setFocusPolicy(Qt::StrongFocus);
     setSource(QUrl(QStringLiteral("qrc:/qt/qml/ChatView/qml/RootItem.qml")));
-    if (ChatRootView *root = rootView(); root && !surface.isEmpty())
-        root->restoreLastConversation(surface);
 }
 
 void ChatWidget::focusInput()

@@ -70,19 +70,40 @@ Rectangle {
             width: column.width
             height: Math.max(speakerLabel.implicitHeight, editButton.implicitHeight)
 
+            // A long model name gives way; "(stopped)" always shows.
+            TextMetrics {
+                id: speakerWidth
+
+                font: speakerLabel.font
+                text: root.speaker
+            }
             Text {
                 id: speakerLabel
 
                 objectName: "speakerLabel"
-                anchors.left: parent.left
-                anchors.leftMargin: 10
-                anchors.right: buttons.left
+                x: 10
+                width: Math.min(speakerWidth.advanceWidth + 1, buttons.x - x - 10
+                                - (root.stopped ? stoppedLabel.implicitWidth + 6 : 0))
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.speaker + (root.stopped ? "  " + qsTr("(stopped)") : "")
+                text: root.speaker
                 elide: Text.ElideRight
                 font.bold: true
                 font.pointSize: 9
                 color: root.fontColor
+            }
+            Text {
+                id: stoppedLabel
+
+                objectName: "stoppedLabel"
+                anchors.left: speakerLabel.right
+                anchors.leftMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.stopped
+                text: qsTr("(stopped)")
+                font.italic: true
+                font.pointSize: 9
+                color: root.fontColor
+                opacity: 0.75
             }
 
             Row {

@@ -76,6 +76,8 @@ ChatRootView {
     // A button of the chat's rows: as wide as it wants when there is room, down to its text
     // when the chat is narrow (a side bar), so the rows never push the chat wider than its view.
     component RowButton: Button {
+        // The chat's palette draws a disabled button as an enabled one: faded, it reads as off.
+        opacity: enabled ? 1 : 0.45
         Layout.fillWidth: true
         Layout.maximumWidth: implicitWidth
         Layout.minimumWidth: implicitContentWidth + leftPadding + rightPadding
@@ -158,8 +160,7 @@ ChatRootView {
 
             objectName: "messageList"
             Layout.fillWidth: true
-            // As tall as its messages, and shrunk to the room there is when they need more.
-            Layout.preferredHeight: contentHeight + topMargin + bottomMargin
+            Layout.fillHeight: true
             Layout.leftMargin: 5
             model: root.chatModel
             clip: true
@@ -169,6 +170,7 @@ ChatRootView {
             // 30 pixels of room above the first bubble, scrolling with the messages. (A header
             // item would do the same, but this Qt fails to create one in a bound document.)
             topMargin: 30
+            bottomMargin: listFooter.visible ? listFooter.height + 10 : 0
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
             }
@@ -206,114 +208,6 @@ ChatRootView {
             onCountChanged: root.scrollToBottom()
             onContentHeightChanged: if (followsEnd)
                                         root.scrollToBottom()
-        }
-
-        // Under the newest message: the thinking row until the reply's first text, and the
-        // reason a request failed, with what to do about it.
-        // (Not the list's footer: this Qt fails to create one in a bound document.) The list
-        // is no taller than its messages, so this stands right under the newest one.
-        Column {
-            objectName: "listFooter"
-            Layout.fillWidth: true
-            Layout.leftMargin: 5
-            Layout.rightMargin: 5
-            visible: root.thinking || root.requestError !== ""
-            spacing: 6
-
-            Text {
-                id: thinkingRow
-
-                objectName: "thinkingRow"
-                visible: root.thinking
-                leftPadding: 10
-                text: "\u2026"
-                font.pointSize: 16
-                font.bold: true
-                color: root.textColorOn(root.backgroundColor)
-                opacity: 0.7
-                ToolTip.visible: thinkingHover.hovered
-                ToolTip.text: qsTr("Waiting for the model's reply")
-
-                HoverHandler {
-                    id: thinkingHover
-                }
-            }
-
-            Rectangle {
-                id: errorBox
-
-                objectName: "requestErrorBox"
-                visible: root.requestError !== ""
-                // The chat's width less the margins: known before the layout places the column.
-                width: root.width - 10
-                height: errorColumn.implicitHeight + 12
-                radius: 6
-                color: root.backgroundColor.hslLightness > 0.5 ? "#f8d7da" : "#5c1e24"
-                border.width: 1
-                border.color: root.backgroundColor.hslLightness > 0.5 ? "#e0a3a9" : "#8a3a42"
-
-                Column {
-                    id: errorColumn
-
-                    x: 10
-                    y: 6
-                    width: parent.width - 20
-                    spacing: 4
-
-                    Text {
-                        objectName: "requestErrorText"
-                        width: parent.width
-                        text: root.requestError
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        color: root.textColorOn(errorBox.color)
-                    }
-                    Text {
-                        objectName: "requestErrorUrl"
-                        visible: root.requestErrorUrl !== ""
-                        width: parent.width
-                        text: qsTr("Tried: %1").arg(root.requestErrorUrl)
-                        wrapMode: Text.WrapAnywhere
-                        textFormat: Text.PlainText
-                        font.pointSize: 8
-                        color: root.textColorOn(errorBox.color)
-                    }
-                    Row {
-                        spacing: 12
-
-                        Text {
-                            objectName: "checkSetupLink"
-                            text: "<a href=\"check\">" + qsTr("Check Setup") + "</a>"
-                            textFormat: Text.StyledText
-                            linkColor: root.textColorOn(errorBox.color)
-                            color: root.textColorOn(errorBox.color)
-                            onLinkActivated: root.checkSetup()
-
-                            HoverHandler {
-                                cursorShape: Qt.PointingHandCursor
-                            }
-                        }
-                        Text {
-                            objectName: "retryLink"
-                            visible: root.lastQuestionRow === root.messageCount - 1
-                            text: "<a href=\"retry\">" + qsTr("Retry") + "</a>"
-                            textFormat: Text.StyledText
-                            linkColor: root.textColorOn(errorBox.color)
-                            color: root.textColorOn(errorBox.color)
-                            onLinkActivated: root.retry()
-
-                            HoverHandler {
-                                cursorShape: Qt.PointingHandCursor
-                            }
-                        }
-                    }
-                }
-            }
-        }
-
-        // Takes the room the messages leave.
-        Item {
-            Layout.fillHeight: true
         }
 
         // Why a save, a load or an autosave failed, or an insert found no editor; gone with the
@@ -587,6 +481,111 @@ ChatRootView {
                 text: qsTr("Share current file with models")
                 checked: root.sharing
                 onToggled: root.sharing = checked
+            }
+        }
+    }
+
+    // Under the newest message: the thinking row until the reply's first text, and the
+    // reason a request failed, with what to do about it.
+    // Not the list's footer, which this Qt fails to create in a bound document: an item put
+    // into the list's content right after the last message, scrolling with it, with room made
+    // for it below the messages. (Declared inside the list it would stay outside its content.)
+    Column {
+        id: listFooter
+
+        objectName: "listFooter"
+        parent: messageList.contentItem
+        y: messageList.originY + messageList.contentHeight + 10
+        width: messageList.width - scrollBar.width
+        visible: root.thinking || root.requestError !== ""
+        spacing: 6
+
+        Text {
+            id: thinkingRow
+
+            objectName: "thinkingRow"
+            visible: root.thinking
+            leftPadding: 10
+            text: "\u2026"
+            font.pointSize: 16
+            font.bold: true
+            color: root.textColorOn(root.backgroundColor)
+            opacity: 0.7
+            ToolTip.visible: thinkingHover.hovered
+            ToolTip.text: qsTr("Waiting for the model's reply")
+
+            HoverHandler {
+                id: thinkingHover
+            }
+        }
+
+        Rectangle {
+            id: errorBox
+
+            objectName: "requestErrorBox"
+            visible: root.requestError !== ""
+            width: listFooter.width
+            height: errorColumn.implicitHeight + 12
+            radius: 6
+            color: root.backgroundColor.hslLightness > 0.5 ? "#f8d7da" : "#5c1e24"
+            border.width: 1
+            border.color: root.backgroundColor.hslLightness > 0.5 ? "#e0a3a9" : "#8a3a42"
+
+            Column {
+                id: errorColumn
+
+                x: 10
+                y: 6
+                width: parent.width - 20
+                spacing: 4
+
+                Text {
+                    objectName: "requestErrorText"
+                    width: parent.width
+                    text: root.requestError
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    color: root.textColorOn(errorBox.color)
+                }
+                Text {
+                    objectName: "requestErrorUrl"
+                    visible: root.requestErrorUrl !== ""
+                    width: parent.width
+                    text: qsTr("Tried: %1").arg(root.requestErrorUrl)
+                    wrapMode: Text.WrapAnywhere
+                    textFormat: Text.PlainText
+                    font.pointSize: 8
+                    color: root.textColorOn(errorBox.color)
+                }
+                Row {
+                    spacing: 12
+
+                    Text {
+                        objectName: "checkSetupLink"
+                        text: "<a href=\"check\">" + qsTr("Check Setup") + "</a>"
+                        textFormat: Text.StyledText
+                        linkColor: root.textColorOn(errorBox.color)
+                        color: root.textColorOn(errorBox.color)
+                        onLinkActivated: root.checkSetup()
+
+                        HoverHandler {
+                            cursorShape: Qt.PointingHandCursor
+                        }
+                    }
+                    Text {
+                        objectName: "retryLink"
+                        visible: root.lastQuestionRow === root.messageCount - 1
+                        text: "<a href=\"retry\">" + qsTr("Retry") + "</a>"
+                        textFormat: Text.StyledText
+                        linkColor: root.textColorOn(errorBox.color)
+                        color: root.textColorOn(errorBox.color)
+                        onLinkActivated: root.retry()
+
+                        HoverHandler {
+                            cursorShape: Qt.PointingHandCursor
+                        }
+                    }
+                }
             }
         }
     }

@@ -521,10 +521,12 @@ private slots:
         QVERIFY(!root->isRequestRunning());
         QTRY_VERIFY(send->isEnabled());
         QVERIFY(!stop->isEnabled());
+        QTRY_COMPARE(findItems(root, "ChatItem").size(), 2);
         const QList<QQuickItem *> bubbles = findItems(root, "ChatItem");
-        QCOMPARE(bubbles.size(), 2);
-        QTRY_COMPARE(findItem(bubbles.at(1), "speakerLabel")->property("text").toString(),
-                     "test-model  (stopped)");
+        QCOMPARE(findItem(bubbles.at(1), "speakerLabel")->property("text").toString(),
+                 "test-model");
+        QTRY_VERIFY(findItem(bubbles.at(1), "stoppedLabel")->isVisible());
+        QVERIFY(!findItem(bubbles.at(0), "stoppedLabel")->isVisible());
         QVERIFY(root->chatModel()->getChatHistory().at(1).stopped);
     }
 
@@ -541,6 +543,8 @@ private slots:
 
         m_server->enqueue(ScriptedReply::stream({ollamaLine("Two"), ollamaLine({}, true)}));
         QQuickItem *regenerate = nullptr;
+        QTRY_VERIFY(findItem(root, "messageList")->property("atYEnd").toBool());
+        QTest::qWait(50);
         QTRY_VERIFY((regenerate = findItem(findItems(root, "ChatItem").constLast(),
                                            "regenerateButton"))
                     && regenerate->isVisible());
@@ -555,6 +559,9 @@ private slots:
         QQuickItem *edit = nullptr;
         QTRY_VERIFY((edit = findItem(findItems(root, "ChatItem").constFirst(), "editButton"))
                     && edit->isVisible());
+        // The list has followed the reply to its end before the user reaches for the button.
+        QTRY_VERIFY(findItem(root, "messageList")->property("atYEnd").toBool());
+        QTest::qWait(50);
         click(m_widget.get(), edit);
         QQuickItem *input = findItem(root, "messageInput");
         QTRY_COMPARE(input->property("text").toString(), "Question");
