@@ -127,10 +127,10 @@ namespace {
 
 struct Fence
 {
-    QChar kind;              // ` or ~
-    qsizetype length = 0;    // three or more
-    qsizetype indent = 0;    // the spaces before it, taken off the code's lines too
-    QString language;        // the first word after it
+    QChar kind;           // ` or ~
+    qsizetype length = 0; // three or more
+    qsizetype indent = 0; // the spaces before it, taken off the code's lines too
+    QString language;     // the first word after it
 };
 
 qsizetype indentOf(QStringView line)

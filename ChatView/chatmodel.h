@@ -95,7 +95,7 @@ public:
         ChatRole role = User;
         QString content;
         int tokenCount = 0;
-        QString id; // empty for the user's messages; the request id for a reply
+        QString id;           // empty for the user's messages; the request id for a reply
         bool stopped = false; // a reply cut short by Stop
 
         bool operator==(const Message &other) const = default;
@@ -135,8 +135,8 @@ public:
     struct RequestHistory
     {
         QList<Message> messages;
-        int tokens = 0;             // of `messages`
-        bool questionFits = true;   // false: the newest question alone is over the limit
+        int tokens = 0;           // of `messages`
+        bool questionFits = true; // false: the newest question alone is over the limit
     };
     RequestHistory messagesForRequest(int limit, int fixedTokens) const;
     // The system entry (always present), then the given messages (the user's and the replies).

@@ -426,8 +426,7 @@ QVariantList ChatRootView::attachableDocuments() const
         const QString path = document->filePath().toString();
         if (attached.contains(document->filePath().fileName()))
             continue;
-        documents.append(
-            QVariantMap{{"label", document->filePath().fileName()}, {"path", path}});
+        documents.append(QVariantMap{{"label", document->filePath().fileName()}, {"path", path}});
     }
     return documents;
 }
@@ -459,17 +458,17 @@ void ChatRootView::attachSelection()
     // The paragraph separators of a selection are line breaks in the file.
     const QString text
         = editor->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
-    const QString file = editor->textDocument() ? editor->textDocument()->filePath().fileName()
-                                                : QString();
+    const QString file
+        = editor->textDocument() ? editor->textDocument()->filePath().fileName() : QString();
     const int lines = int(text.count('\n')) + 1;
-    const QString label = file.isEmpty() ? Tr::tr("Selection (%n lines)", nullptr, lines)
-                                         : Tr::tr("%1: selection (%n lines)", nullptr, lines)
-                                               .arg(file);
-    m_attachments.append({label,
-                          QStringLiteral("selection"),
-                          QStringLiteral("\n\nSelected text%1:\n%2")
-                              .arg(file.isEmpty() ? QString() : QStringLiteral(" from ") + file,
-                                   text)});
+    const QString label = file.isEmpty()
+                              ? Tr::tr("Selection (%n lines)", nullptr, lines)
+                              : Tr::tr("%1: selection (%n lines)", nullptr, lines).arg(file);
+    m_attachments.append(
+        {label,
+         QStringLiteral("selection"),
+         QStringLiteral("\n\nSelected text%1:\n%2")
+             .arg(file.isEmpty() ? QString() : QStringLiteral(" from ") + file, text)});
     emit attachmentsChanged();
 }
 

@@ -88,18 +88,18 @@ bool ChatSerializer::deserializeChat(ChatModel *model, const QJsonObject &json, 
     for (qsizetype i = 0; i < array.size(); ++i) {
         // A role is one of the three numbers; anything else (text, 5, 1.5) is no message of ours.
         const QJsonValue role = array.at(i).toObject().value(QLatin1String("role"));
-        const bool known = role.isUndefined()
-                           || (role.isDouble() && role.toDouble() == role.toInt(-1)
-                               && role.toInt() >= ChatModel::System
-                               && role.toInt() <= ChatModel::Assistant);
+        const bool known
+            = role.isUndefined()
+              || (role.isDouble() && role.toDouble() == role.toInt(-1)
+                  && role.toInt() >= ChatModel::System && role.toInt() <= ChatModel::Assistant);
         if (!known) {
             if (reason) {
                 *reason = QStringLiteral("message %1 has an unknown role: %2")
                               .arg(i + 1)
-                              .arg(QString::fromUtf8(
-                                  QJsonDocument(QJsonArray{role}).toJson(QJsonDocument::Compact)
-                                      .chopped(1)
-                                      .sliced(1)));
+                              .arg(QString::fromUtf8(QJsonDocument(QJsonArray{role})
+                                                         .toJson(QJsonDocument::Compact)
+                                                         .chopped(1)
+                                                         .sliced(1)));
             }
             return false;
         }

@@ -32,9 +32,8 @@ public:
     static QJsonObject serializeChat(const ChatModel *model);
     // Refuses (false, the model untouched, `reason` telling why) a message whose role is not
     // one of the three.
-    static bool deserializeChat(ChatModel *model,
-                                const QJsonObject &json,
-                                QString *reason = nullptr);
+    static bool
+    deserializeChat(ChatModel *model, const QJsonObject &json, QString *reason = nullptr);
 
     static bool ensureDirectoryExists(const QString &filePath);
     static bool validateVersion(const QString &version);

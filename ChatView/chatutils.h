@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <QQuickTextDocument>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace Tesselo::Chat {

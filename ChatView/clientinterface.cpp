@@ -106,8 +106,9 @@ void ClientInterface::sendConversation(bool sharingCurrentFile, const QString &a
     if (!history.questionFits) {
         const int question
             = m_chatModel->getChatHistory().at(m_chatModel->lastUserRow()).tokenCount;
-        fail(Tr::tr("The question alone is over the chat history token limit (%1 of %2 tokens), so "
-                "nothing was sent. Shorten it, or raise the limit in the Chat Assistant settings.")
+        fail(Tr::tr(
+                 "The question alone is over the chat history token limit (%1 of %2 tokens), so "
+                 "nothing was sent. Shorten it, or raise the limit in the Chat Assistant settings.")
                  .arg(question)
                  .arg(limit));
         return;
@@ -117,10 +118,10 @@ void ClientInterface::sendConversation(bool sharingCurrentFile, const QString &a
     context.prefix = history.messages.constLast().content;
     context.suffix = QString();
 
-    QJsonObject providerRequest{{"model", general.caModel.expandedValue()},
-                                {"stream", chat.caStream()},
-                                {"messages",
-                                 ChatModel::requestMessages(systemPrompt, history.messages)}};
+    QJsonObject providerRequest{
+        {"model", general.caModel.expandedValue()},
+        {"stream", chat.caStream()},
+        {"messages", ChatModel::requestMessages(systemPrompt, history.messages)}};
     promptTemplate->prepareRequest(providerRequest, context);
     provider->prepareRequest(providerRequest, LLMCore::RequestType::Chat);
 

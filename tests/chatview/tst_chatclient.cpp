@@ -444,8 +444,10 @@ private slots:
     {
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("promptTemplate");
-        QTest::newRow("Ollama") << "Ollama" << "Ollama Auto Chat";
-        QTest::newRow("Claude") << "Claude" << "Claude Chat";
+        QTest::newRow("Ollama") << "Ollama"
+                                << "Ollama Auto Chat";
+        QTest::newRow("Claude") << "Claude"
+                                << "Claude Chat";
     }
     void aQuestionOverTheLimitIsKeptAndNothingIsSent()
     {

@@ -162,8 +162,8 @@ private slots:
             << "Unsupported version: ";
         QTest::newRow("an array") << QByteArray("[]") << false << "Unsupported version: ";
         QTest::newRow("a role out of range")
-            << QByteArray(R"({"version": "0.1", "messages": [{"role": 1}, {"role": 5}]})")
-            << false << "Failed to deserialize chat data: message 2 has an unknown role: 5";
+            << QByteArray(R"({"version": "0.1", "messages": [{"role": 1}, {"role": 5}]})") << false
+            << "Failed to deserialize chat data: message 2 has an unknown role: 5";
         QTest::newRow("a role as text")
             << QByteArray(R"({"version": "0.1", "messages": [{"role": "user"}]})") << false
             << "Failed to deserialize chat data: message 1 has an unknown role: \"user\"";

@@ -23,8 +23,8 @@ using namespace Tesselo;
 using namespace ChatViewTesting;
 using Core::Internal::MainWindow;
 using Tesselo::Chat::ChatModel;
-using Tesselo::Chat::ChatRootView;
 using Tesselo::Chat::ChatOutputPane;
+using Tesselo::Chat::ChatRootView;
 using Tesselo::Chat::ChatWidget;
 using Tesselo::Chat::NavigationPanel;
 

@@ -138,7 +138,7 @@ private slots:
     void theLimitDecidesWhatIsSentNotWhatIsKept_data()
     {
         QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("fixed"); // system prompt and shared files
+        QTest::addColumn<int>("fixed");     // system prompt and shared files
         QTest::addColumn<QString>("roles"); // u: a question, a: a reply
         QTest::addColumn<QList<int>>("tokens");
         QTest::addColumn<QList<int>>("sent");
@@ -149,11 +149,11 @@ private slots:
         QTest::newRow("a total exactly at the limit sends all")
             << 1000 << 0 << "ua" << QList<int>{500, 500} << QList<int>{0, 1} << true;
         QTest::newRow("the oldest are left out first")
-            << 1000 << 0 << "uauau" << QList<int>{300, 300, 300, 300, 300}
-            << QList<int>{2, 3, 4} << true;
+            << 1000 << 0 << "uauau" << QList<int>{300, 300, 300, 300, 300} << QList<int>{2, 3, 4}
+            << true;
         QTest::newRow("what is sent starts with a question")
-            << 1000 << 0 << "uauau" << QList<int>{300, 200, 300, 300, 200}
-            << QList<int>{2, 3, 4} << true;
+            << 1000 << 0 << "uauau" << QList<int>{300, 200, 300, 300, 200} << QList<int>{2, 3, 4}
+            << true;
         QTest::newRow("the system prompt and files take their share")
             << 1000 << 500 << "uau" << QList<int>{300, 300, 300} << QList<int>{2} << true;
         QTest::newRow("the newest question goes even when the prompt leaves no room")
@@ -161,8 +161,7 @@ private slots:
         QTest::newRow("a question over the limit alone: nothing is sent, all is kept")
             << 1000 << 0 << "uau" << QList<int>{100, 100, 1001} << QList<int>{} << false;
         QTest::newRow("an unanswered question is not sent again")
-            << 1000 << 0 << "uauu" << QList<int>{100, 100, 100, 100} << QList<int>{0, 1, 3}
-            << true;
+            << 1000 << 0 << "uauu" << QList<int>{100, 100, 100, 100} << QList<int>{0, 1, 3} << true;
         QTest::newRow("the reply being received counts when it fits")
             << 1000 << 0 << "uaua" << QList<int>{100, 100, 100, 300} << QList<int>{0, 1, 2, 3}
             << true;
@@ -289,7 +288,7 @@ private slots:
         model.addMessage(grown, ChatModel::Assistant, "r1");
         QCOMPARE(partsOf(1), reply);
         QCOMPARE(reply->parts(), model.processMessageContent(grown));
-        QCOMPARE(partChanges.count(), 0); // the open block closed on the code it showed
+        QCOMPARE(partChanges.count(), 0);    // the open block closed on the code it showed
         QCOMPARE(partInsertions.count(), 1); // the prose after it
         QCOMPARE(rowChanges.count(), 1);
         QCOMPARE(rowChanges.at(0).at(2).value<QList<int>>(), QList<int>{ChatModel::Content});
@@ -386,8 +385,8 @@ private slots:
             << QList<MessagePart>{code("    return 1\n  ", "py")};
         QTest::newRow("only the line breaks around the code are trimmed")
             << QString("```\n\n  x\n\n```") << QList<MessagePart>{code("  x")};
-        QTest::newRow("tilde fence") << QString("~~~sh\nls\n~~~")
-                                     << QList<MessagePart>{code("ls", "sh")};
+        QTest::newRow("tilde fence")
+            << QString("~~~sh\nls\n~~~") << QList<MessagePart>{code("ls", "sh")};
         QTest::newRow("backticks do not close a tilde fence")
             << QString("~~~\na\n```\nb\n~~~") << QList<MessagePart>{code("a\n```\nb")};
         QTest::newRow("four backticks hold a fence of three")
@@ -449,8 +448,8 @@ private slots:
         QTest::newRow("an opened fence adds a growing block")
             << closed + "Then" << closed + "Then\n```py\npri" << QList<int>{} << 1 << 0;
         QTest::newRow("the growing block takes the new code")
-            << closed + "Then\n```py\npri" << closed + "Then\n```py\nprint()"
-            << QList<int>{3} << 0 << 0;
+            << closed + "Then\n```py\npri" << closed + "Then\n```py\nprint()" << QList<int>{3} << 0
+            << 0;
         QTest::newRow("a closing fence ends the block")
             << closed + "Then\n```py\nprint()\n``" << closed + "Then\n```py\nprint()\n```"
             << QList<int>{3} << 0 << 0;

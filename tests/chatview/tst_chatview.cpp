@@ -19,14 +19,14 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QQuickTextDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
-#include <QPointer>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -109,8 +109,7 @@ private slots:
         QCOMPARE(bubbles[1]->property("color").value<QColor>(), root->replyBubbleColor());
         // Who speaks heads each bubble.
         QCOMPARE(findItem(bubbles[0], "speakerLabel")->property("text").toString(), "You");
-        QCOMPARE(findItem(bubbles[1], "speakerLabel")->property("text").toString(),
-                 "test-model");
+        QCOMPARE(findItem(bubbles[1], "speakerLabel")->property("text").toString(), "test-model");
         // Prose, code, prose in the reply's bubble; one prose part in the question's.
         QCOMPARE(findItems(bubbles[0], "TextBlock").size(), 1);
         QCOMPARE(findItems(bubbles[1], "TextBlock").size(), 2);
@@ -160,10 +159,11 @@ private slots:
     void proseRendersAsMarkdownAndKeepsHtmlAsText()
     {
         ChatRootView *root = m_widget->rootView();
-        root->chatModel()->addMessage("# Title\n\nSome **bold** and `std::vector<int>`, <b>not "
-                                      "bold</b>.\n\n- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |",
-                                      ChatModel::Assistant,
-                                      "{r}");
+        root->chatModel()->addMessage(
+            "# Title\n\nSome **bold** and `std::vector<int>`, <b>not "
+            "bold</b>.\n\n- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |",
+            ChatModel::Assistant,
+            "{r}");
         QQuickItem *block = nullptr;
         QTRY_VERIFY((block = findItem(root, "TextBlock")));
         auto *document = block->property("textDocument").value<QQuickTextDocument *>();
@@ -358,7 +358,8 @@ private slots:
         QCOMPARE(cursor.selectedText(), "OLD");
 
         ChatRootView *root = m_widget->rootView();
-        root->chatModel()->addMessage("```cpp\nreturn 0;\nint x = 1;\n```", ChatModel::Assistant, "{r}");
+        root->chatModel()->addMessage(
+            "```cpp\nreturn 0;\nint x = 1;\n```", ChatModel::Assistant, "{r}");
         QQuickItem *insert = nullptr;
         QTRY_VERIFY((insert = findItem(root, "insertButton")) && insert->width() > 0);
         click(m_widget.get(), insert);
@@ -426,7 +427,8 @@ private slots:
         root->sendMessage("third");
         QVERIFY(m_server->waitForRequests(4));
         QStringList users;
-        for (const QJsonValue &message : m_server->lastRequest().json().value("messages").toArray()) {
+        for (const QJsonValue &message :
+             m_server->lastRequest().json().value("messages").toArray()) {
             if (message["role"] == "user")
                 users << message["content"].toString();
         }
@@ -481,9 +483,9 @@ private slots:
     // stopped reply says so; an empty input sends nothing.
     void whileARequestRunsSendIsOffAndTheReplyShowsThinkingThenStopped()
     {
-        m_server->enqueue(
-            ScriptedReply::stream({ollamaLine("Partial"), ollamaLine(" more"), ollamaLine({}, true)})
-                .step());
+        m_server->enqueue(ScriptedReply::stream(
+                              {ollamaLine("Partial"), ollamaLine(" more"), ollamaLine({}, true)})
+                              .step());
         ChatRootView *root = m_widget->rootView();
         QQuickItem *input = findItem(root, "messageInput");
         QQuickItem *send = findItem(root, "sendButton");
@@ -545,9 +547,9 @@ private slots:
         QQuickItem *regenerate = nullptr;
         QTRY_VERIFY(findItem(root, "messageList")->property("atYEnd").toBool());
         QTest::qWait(50);
-        QTRY_VERIFY((regenerate = findItem(findItems(root, "ChatItem").constLast(),
-                                           "regenerateButton"))
-                    && regenerate->isVisible());
+        QTRY_VERIFY(
+            (regenerate = findItem(findItems(root, "ChatItem").constLast(), "regenerateButton"))
+            && regenerate->isVisible());
         click(m_widget.get(), regenerate);
         QVERIFY(m_server->waitForRequests(2));
         QTRY_COMPARE(root->chatModel()->getChatHistory().constLast().content, "Two");
@@ -619,8 +621,12 @@ private slots:
         m_server->enqueue(ScriptedReply::never());
         root->sendMessage("What is this?");
         QVERIFY(m_server->waitForRequests(1));
-        const QString system
-            = m_server->lastRequest().json().value("messages").toArray().at(0)["content"].toString();
+        const QString system = m_server->lastRequest()
+                                   .json()
+                                   .value("messages")
+                                   .toArray()
+                                   .at(0)["content"]
+                                   .toString();
         QVERIFY2(system.contains("Attached file: " + other) && system.contains(QString(400, 'o')),
                  qPrintable(system.left(200)));
         QVERIFY2(system.contains("Selected text from current.cpp:\nbeta"), qPrintable(system));

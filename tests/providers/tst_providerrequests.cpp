@@ -458,7 +458,7 @@ void tst_ProviderRequests::ollamaAsksForTheContextWindowAboveZero()
     if (sent > 0)
         QCOMPARE(options.value("num_ctx").toInteger(), sent);
     const auto type = requestType == int(LLMCore::RequestType::Chat) ? LLMCore::TemplateType::Chat
-                                                                      : LLMCore::TemplateType::Fim;
+                                                                     : LLMCore::TemplateType::Fim;
     QCOMPARE(provider->validateRequest(request, type), QStringList());
 }
 
