@@ -1,6 +1,6 @@
 #include "chatmodel.h"
 
-#include "settings/chatassistantsettings.h"
+#include "llmcore/requestbuilder.h"
 
 #include <QJsonObject>
 
@@ -11,12 +11,7 @@ namespace Tesselo::Chat {
 
 ChatModel::ChatModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-    connect(&Settings::chatAssistantSettings().caTokensThreshold,
-            &Utils::BaseAspect::changed,
-            this,
-            &ChatModel::tokensThresholdChanged);
-}
+{}
 
 int ChatModel::rowCount(const QModelIndex &) const
 {
@@ -360,7 +355,15 @@ int ChatModel::totalTokens() const
 
 int ChatModel::tokensThreshold() const
 {
-    return int(Settings::chatAssistantSettings().caTokensThreshold());
+    return m_tokensThreshold;
+}
+
+void ChatModel::setTokensThreshold(int threshold)
+{
+    if (threshold == m_tokensThreshold)
+        return;
+    m_tokensThreshold = threshold;
+    emit tokensThresholdChanged();
 }
 
 QString ChatModel::lastMessageId() const
@@ -412,27 +415,28 @@ ChatModel::RequestHistory ChatModel::messagesForRequest(int limit, int fixedToke
     return history;
 }
 
-QJsonArray ChatModel::prepareMessagesForRequest(const QString &systemPrompt) const
+QList<LLMCore::Message> ChatModel::toRequestHistory(const QList<Message> &messages)
 {
-    return requestMessages(systemPrompt, m_messages);
+    QList<LLMCore::Message> history;
+    history.reserve(messages.size());
+    for (const Message &message : messages) {
+        const LLMCore::MessageRole role = message.role == User ? LLMCore::MessageRole::User
+                                          : message.role == Assistant
+                                              ? LLMCore::MessageRole::Assistant
+                                              : LLMCore::MessageRole::System;
+        history.append({role, message.content});
+    }
+    return history;
 }
 
-QJsonArray ChatModel::requestMessages(const QString &systemPrompt, const QList<Message> &list)
+QList<LLMCore::Message> ChatModel::requestHistory() const
 {
-    QJsonArray messages{QJsonObject{{"role", "system"}, {"content", systemPrompt}}};
-    for (const Message &message : list) {
-        switch (message.role) {
-        case User:
-            messages.append(QJsonObject{{"role", "user"}, {"content", message.content}});
-            break;
-        case Assistant:
-            messages.append(QJsonObject{{"role", "assistant"}, {"content", message.content}});
-            break;
-        case System:
-            break;
-        }
-    }
-    return messages;
+    return toRequestHistory(m_messages);
+}
+
+QJsonArray ChatModel::prepareMessagesForRequest(const QString &systemPrompt) const
+{
+    return LLMCore::RequestBuilder::chatMessages(systemPrompt, requestHistory());
 }
 
 } // namespace Tesselo::Chat

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llmcore/llmtypes.h"
+
 #include <QAbstractListModel>
 #include <QJsonArray>
 #include <QList>
@@ -124,7 +126,10 @@ public:
     QList<Message> getChatHistory() const;
     int estimateTokenCount(const QString &text) const;
     int totalTokens() const;
+    // The history's token limit, given by the model's owner (the chat settings' value): a lower
+    // one is announced at once and removes messages at the next addition.
     int tokensThreshold() const;
+    void setTokensThreshold(int threshold);
     QString lastMessageId() const;
     // What a request carries of the conversation under a limit of `limit` tokens, `fixedTokens`
     // of which the system prompt and the shared files take: the newest question always (unless
@@ -139,9 +144,11 @@ public:
         bool questionFits = true; // false: the newest question alone is over the limit
     };
     RequestHistory messagesForRequest(int limit, int fixedTokens) const;
-    // The system entry (always present), then the given messages (the user's and the replies).
-    static QJsonArray requestMessages(const QString &systemPrompt, const QList<Message> &messages);
-    // The system entry, then every user message and reply of the conversation.
+    // `messages` as a request carries them, oldest first.
+    static QList<LLMCore::Message> toRequestHistory(const QList<Message> &messages);
+    // The whole conversation as a request would carry it, oldest first.
+    QList<LLMCore::Message> requestHistory() const;
+    // The system entry (always present), then the user's messages and the replies.
     QJsonArray prepareMessagesForRequest(const QString &systemPrompt) const;
 
 signals:
@@ -165,6 +172,7 @@ private:
     // One per message, in the same order; children of the model.
     QList<MessagePartsModel *> m_partsModels;
     int m_totalTokens = 0;
+    int m_tokensThreshold = 8000; // the chat settings' default
     mutable Split m_lastSplit;
 };
 

@@ -110,6 +110,13 @@ ChatRootView::ChatRootView(QQuickItem *parent)
 {
     liveViews().insert(this);
     auto &chat = Settings::chatAssistantSettings();
+    // The limit of what a request carries is the chat settings' token limit, as it is and as it
+    // changes.
+    m_chatModel->setTokensThreshold(int(chat.caTokensThreshold()));
+    connect(&chat.caTokensThreshold, &Utils::BaseAspect::changed, m_chatModel, [this] {
+        m_chatModel->setTokensThreshold(
+            int(Settings::chatAssistantSettings().caTokensThreshold()));
+    });
     connect(&chat.caSharingCurrentFile, &Utils::BaseAspect::changed, this, [this] {
         emit isSharingCurrentFileChanged();
         setSharing(isSharingCurrentFile());
@@ -147,8 +154,10 @@ ChatRootView::ChatRootView(QQuickItem *parent)
     connect(m_chatModel, &ChatModel::totalTokensChanged, this, &ChatRootView::updateTokensSent);
     connect(this, &ChatRootView::sharingChanged, this, &ChatRootView::updateTokensSent);
     connect(this, &ChatRootView::attachmentsChanged, this, &ChatRootView::updateTokensSent);
-    for (Utils::BaseAspect *aspect : std::initializer_list<Utils::BaseAspect *>{
-             &chat.caTokensThreshold, &chat.useChatSystemPrompt, &chat.chatSystemPrompt}) {
+    connect(m_chatModel, &ChatModel::tokensThresholdChanged, this, &ChatRootView::updateTokensSent);
+    for (Utils::BaseAspect *aspect :
+         std::initializer_list<Utils::BaseAspect *>{&chat.useChatSystemPrompt,
+                                                    &chat.chatSystemPrompt}) {
         connect(aspect, &Utils::BaseAspect::changed, this, &ChatRootView::updateTokensSent);
     }
     if (Core::EditorManager *editors = Core::EditorManager::instance()) {
@@ -310,7 +319,7 @@ void ChatRootView::updateTokensSent()
     }
     fixed += m_chatModel->estimateTokenCount(attachedContext());
     const ChatModel::RequestHistory history
-        = m_chatModel->messagesForRequest(ClientInterface::tokenLimit(), fixed);
+        = m_chatModel->messagesForRequest(m_chatModel->tokensThreshold(), fixed);
     const int sent = fixed + history.tokens;
     if (sent == m_tokensSent)
         return;

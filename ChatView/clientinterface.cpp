@@ -2,16 +2,11 @@
 
 #include "chatmodel.h"
 
-#include "llmcore/llmconfig.h"
 #include "llmcore/logger.h"
-#include "llmcore/prompttemplate.h"
-#include "llmcore/prompttemplatemanager.h"
-#include "llmcore/provider.h"
-#include "llmcore/providersmanager.h"
+#include "llmcore/requestbuilder.h"
 #include "llmcore/requesthandler.h"
 #include "llmcore/tesselotr.h"
-#include "settings/chatassistantsettings.h"
-#include "settings/generalsettings.h"
+#include "settings/requestsettings.h"
 
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/editormanager/ieditor.h>
@@ -58,101 +53,63 @@ void ClientInterface::resendLastQuestion(bool sharingCurrentFile, const QString 
     sendConversation(sharingCurrentFile, attachedContext);
 }
 
-int ClientInterface::tokenLimit()
+QString ClientInterface::sharedContextFor(bool sharingCurrentFile,
+                                          const QString &attachedContext) const
 {
-    return int(Settings::chatAssistantSettings().caTokensThreshold());
-}
-
-QString ClientInterface::systemPromptFor(bool sharingCurrentFile,
-                                         const QString &attachedContext) const
-{
-    const auto &chat = Settings::chatAssistantSettings();
-    QString systemPrompt;
-    if (chat.useChatSystemPrompt())
-        systemPrompt = chat.chatSystemPrompt.expandedValue();
-    if (sharingCurrentFile)
-        systemPrompt += getCurrentFileContext();
-    return systemPrompt + attachedContext;
+    return (sharingCurrentFile ? getCurrentFileContext() : QString()) + attachedContext;
 }
 
 void ClientInterface::sendConversation(bool sharingCurrentFile, const QString &attachedContext)
 {
-    const auto &general = Settings::generalSettings();
-    const auto &chat = Settings::chatAssistantSettings();
-    const auto fail = [this](const QString &error) {
-        Logger::instance().log(error, true);
-        emit errorOccurred(error);
-    };
-
-    const QString providerName = general.caProvider.expandedValue();
-    LLMCore::Provider *provider
-        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
-    if (!provider) {
-        fail(QStringLiteral("No provider found with name: %1").arg(providerName));
-        return;
-    }
-    const QString templateName = general.caTemplate.expandedValue();
-    LLMCore::PromptTemplate *promptTemplate
-        = LLMCore::PromptTemplateManager::instance()->getChatTemplateByName(templateName);
-    if (!promptTemplate) {
-        fail(QStringLiteral("No template found with name: %1").arg(templateName));
-        return;
-    }
-
-    const QString systemPrompt = systemPromptFor(sharingCurrentFile, attachedContext);
-    const int limit = tokenLimit();
-    const ChatModel::RequestHistory history
-        = m_chatModel->messagesForRequest(limit, m_chatModel->estimateTokenCount(systemPrompt));
+    const LLMCore::ChatRequestSettings settings = Settings::chatRequestSettings();
+    const QString sharedContext = sharedContextFor(sharingCurrentFile, attachedContext);
+    // Which messages go: as many as the limit leaves room for beside the system entry.
+    const int systemTokens = m_chatModel->estimateTokenCount(
+        (settings.useSystemPrompt ? settings.systemPrompt : QString()) + sharedContext);
+    const int limit = m_chatModel->tokensThreshold();
+    const ChatModel::RequestHistory history = m_chatModel->messagesForRequest(limit,
+                                                                              systemTokens);
     if (!history.questionFits) {
         const int question
             = m_chatModel->getChatHistory().at(m_chatModel->lastUserRow()).tokenCount;
-        fail(Tr::tr(
-                 "The question alone is over the chat history token limit (%1 of %2 tokens), so "
-                 "nothing was sent. Shorten it, or raise the limit in the Chat Assistant settings.")
-                 .arg(question)
-                 .arg(limit));
+        const QString error
+            = Tr::tr("The question alone is over the chat history token limit (%1 of %2 tokens), "
+                     "so nothing was sent. Shorten it, or raise the limit in the Chat Assistant "
+                     "settings.")
+                  .arg(question)
+                  .arg(limit);
+        Logger::instance().log(error, true);
+        emit errorOccurred(error);
         return;
     }
 
-    LLMCore::ContextData context;
-    context.prefix = history.messages.constLast().content;
-    context.suffix = QString();
-
-    QJsonObject providerRequest{
-        {"model", general.caModel.expandedValue()},
-        {"stream", chat.caStream()},
-        {"messages", ChatModel::requestMessages(systemPrompt, history.messages)}};
-    promptTemplate->prepareRequest(providerRequest, context);
-    provider->prepareRequest(providerRequest, LLMCore::RequestType::Chat);
-
-    LLMCore::LLMConfig config;
-    config.url
-        = QUrl(QStringLiteral("%1%2").arg(general.caUrl.expandedValue(), provider->chatEndpoint()));
-    config.provider = provider;
-    config.promptTemplate = promptTemplate;
-    config.providerRequest = providerRequest;
-    config.requestType = LLMCore::RequestType::Chat;
-    config.multiLineCompletion = false;
-    config.apiKey = provider->apiKey();
+    const LLMCore::BuiltRequest built
+        = LLMCore::RequestBuilder::chatRequest(settings,
+                                               history.messages.constLast().content,
+                                               ChatModel::toRequestHistory(history.messages),
+                                               sharedContext);
+    if (built.failure == LLMCore::BuiltRequest::Failure::NotValid) {
+        Logger::instance().log(QStringLiteral("Validate errors for chat request:"), true);
+        Logger::instance().logMessages(built.errors, true);
+        emit errorOccurred(QStringLiteral("Validate errors for chat request: %1")
+                               .arg(built.errors.join(QLatin1String("; "))));
+        return;
+    }
+    if (!built.isValid()) {
+        const QString error = built.lookupFailure();
+        Logger::instance().log(error, true);
+        emit errorOccurred(error);
+        return;
+    }
 
     const QString requestId = QUuid::createUuid().toString();
     const QJsonObject request{{"id", requestId}};
 
-    const QStringList errors
-        = provider->validateRequest(config.providerRequest, promptTemplate->type());
-    if (!errors.isEmpty()) {
-        Logger::instance().log(QStringLiteral("Validate errors for chat request:"), true);
-        Logger::instance().logMessages(errors, true);
-        emit errorOccurred(QStringLiteral("Validate errors for chat request: %1")
-                               .arg(errors.join(QLatin1String("; "))));
-        return;
-    }
-
     // Known before the request goes out: Stop and the next message must reach it even before
     // the reply's first text has made it the model's last message.
-    m_lastRequestUrl = config.url.toString();
+    m_lastRequestUrl = built.config.url.toString();
     setCurrentRequest(requestId);
-    m_requestHandler->sendLLMRequest(config, request);
+    m_requestHandler->sendLLMRequest(built.config, request);
 }
 
 void ClientInterface::setCurrentRequest(const QString &requestId)

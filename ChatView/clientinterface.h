@@ -41,11 +41,6 @@ public:
     // The URL of the last request sent: what a failure names as tried.
     QString lastRequestUrl() const { return m_lastRequestUrl; }
 
-    // The text of the request's system entry: the chat system prompt (when it is used), the
-    // current file (when shared) and what was attached.
-    QString systemPromptFor(bool sharingCurrentFile, const QString &attachedContext) const;
-    // The chat history token limit: what a request may carry, system entry included.
-    static int tokenLimit();
 
     LLMCore::RequestHandler *requestHandler() const { return m_requestHandler; }
 
@@ -61,6 +56,8 @@ private:
     void handleLLMResponse(const QString &completion, const QJsonObject &request, bool isComplete);
     void handleRequestFinished(const QString &requestId, bool success, const QString &errorString);
     QString getCurrentFileContext() const;
+    // What follows the system prompt: the current file (when shared), then what was attached.
+    QString sharedContextFor(bool sharingCurrentFile, const QString &attachedContext) const;
     void sendConversation(bool sharingCurrentFile, const QString &attachedContext);
     void setCurrentRequest(const QString &requestId);
 

@@ -130,7 +130,8 @@ int main(int argc, char **argv)
     Settings::codeCompletionSettings().ccMultilineCompletion.setValue(true);
     Settings::codeCompletionSettings().ccUseFilePathInContext.setValue(true);
 
-    LLMClientInterface server;
+    CompletionServer completionServer;
+    LLMClientInterface server(&completionServer);
     int replies = 0;
     QObject::connect(&server,
                      &LanguageClient::BaseClientInterface::messageReceived,
@@ -171,7 +172,7 @@ int main(int argc, char **argv)
             server.sendMessage(LanguageServerProtocol::CancelRequest(
                 LanguageServerProtocol::CancelParameter(request.id())));
         } else if (kind == 8) {
-            ok = waitFor([&] { return !server.startTimes().contains(id); });
+            ok = waitFor([&] { return !completionServer.startTimes().contains(id); });
         } else {
             ++expectedReplies;
             ok = waitFor([&] { return replies == expectedReplies; });
@@ -194,7 +195,7 @@ int main(int argc, char **argv)
                         i + 1,
                         residentMiB(),
                         replies,
-                        int(server.startTimes().size()));
+                        int(completionServer.startTimes().size()));
             std::fflush(stdout);
         }
     }
@@ -205,6 +206,6 @@ int main(int argc, char **argv)
                 clock.elapsed() / 1000.0,
                 startMiB,
                 endMiB,
-                int(server.startTimes().size()));
-    return server.startTimes().isEmpty() ? 0 : 1;
+                int(completionServer.startTimes().size()));
+    return completionServer.startTimes().isEmpty() ? 0 : 1;
 }

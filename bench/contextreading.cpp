@@ -7,7 +7,9 @@
 #include "completion/changesmanager.h"
 #include "completion/documentcontextreader.h"
 #include "settings/codecompletionsettings.h"
+#include "settings/requestsettings.h"
 
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <texteditor/textdocument.h>
 
@@ -102,7 +104,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir settingsFolder;
-    Core::ICore::setSettingsPath(settingsFolder.path());
+    Core::Host::setSettingsPath(settingsFolder.path());
 
     auto &settings = Tesselo::Settings::codeCompletionSettings();
     settings.ccReadStringsBeforeCursor.setValue(50);
@@ -149,27 +151,24 @@ int main(int argc, char *argv[])
             QTextCursor cursor(text->findBlockByNumber(line));
             cursor.movePosition(QTextCursor::EndOfBlock);
             QTextCursor top(text);
+            // A request takes the settings, then reads the context with them.
+            const auto readContext = [&] {
+                (void)Tesselo::DocumentContextReader(
+                    &document, Tesselo::Settings::completionRequestSettings().context)
+                    .prepareContext(line, 0);
+            };
             const auto requestAfterEdit = [&](QTextCursor &edited) {
-                return medianMicroseconds(
-                    [&] {
-                        (void)Tesselo::DocumentContextReader(&document).prepareContext(line, 0);
-                    },
-                    calls,
-                    [&] {
-                        edited.insertText("x");
-                        edited.deletePreviousChar();
-                    });
+                return medianMicroseconds(readContext, calls, [&] {
+                    edited.insertText("x");
+                    edited.deletePreviousChar();
+                });
             };
             settings.ccReadFullFile.setValue(false);
             const double afterEdit = requestAfterEdit(cursor);
             const double afterTopEdit = requestAfterEdit(top);
-            const double unchanged = medianMicroseconds(
-                [&] { (void)Tesselo::DocumentContextReader(&document).prepareContext(line, 0); },
-                calls);
+            const double unchanged = medianMicroseconds(readContext, calls);
             settings.ccReadFullFile.setValue(true);
-            const double fullFile = medianMicroseconds(
-                [&] { (void)Tesselo::DocumentContextReader(&document).prepareContext(line, 0); },
-                calls);
+            const double fullFile = medianMicroseconds(readContext, calls);
             settings.ccReadFullFile.setValue(false);
             std::printf("%-26s %8d %12.1f %12.1f %12.1f %12.1f %12.1f %8.2f\n",
                         shape.name,
@@ -199,14 +198,15 @@ int main(int argc, char *argv[])
     const int calls = 2000;
     const double insertion = medianMicroseconds(typeOne, calls);
     auto &changes = Tesselo::ChangesManager::instance();
+    const int maxChanges = int(settings.ccMaxChangesCacheSize());
     const double withRecord = medianMicroseconds(
         [&] {
             typeOne();
-            changes.recordChange(&document, cursor.position() - 1, 0, 1);
+            changes.recordChange(&document, cursor.position() - 1, 0, 1, maxChanges);
         },
         calls);
     const double record = medianMicroseconds(
-        [&] { changes.recordChange(&document, cursor.position() - 1, 0, 1); }, calls);
+        [&] { changes.recordChange(&document, cursor.position() - 1, 0, 1, maxChanges); }, calls);
     std::printf("\nOne typed character, 10,000 lines; us per character (median of %d rounds)\n",
                 rounds);
     std::printf("editor's insertion %8.3f   insertion and record %8.3f   record alone %8.3f   "

@@ -13,7 +13,9 @@
 #include "settings/generalsettings.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -49,7 +51,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    Core::ICore::setSettingsPath(home.path());
+    Core::Host::setSettingsPath(home.path());
     auto &general = Tesselo::Settings::generalSettings();
     general.enableTesselo.setValue(true);
     general.enableLogging.setValue(false);
@@ -63,8 +65,7 @@ int main(int argc, char *argv[])
                     .arg(line);
     const bool inProject = app.arguments().contains(QStringLiteral("--project"));
     if (inProject
-        && !ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(home.path()))) {
+        && !ProjectExplorer::Host::openProject(Utils::FilePath::fromString(home.path()))) {
         return 1;
     }
     const QString path = home.filePath("big.cpp");
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
     auto widget = TextEditor::TextEditorWidget::fromEditor(editor);
     if (!widget)
         return 1;
-    QTabWidget *area = Core::EditorManager::editorArea();
+    QTabWidget *area = Core::Host::editorArea();
     area->resize(1000, 700);
     area->show();
     if (!QTest::qWaitForWindowExposed(area))
@@ -96,7 +97,9 @@ int main(int argc, char *argv[])
     QObject::connect(document, &TextEditor::TextDocument::contentsChangedWithPosition, [&] {
         clientTime += clock.nsecsElapsed() - changeStart;
     });
-    if (!client.reachable() || !client.documentOpen(document))
+    // The client's server answers "initialize" from the client's interface thread.
+    if (!QTest::qWaitFor([&client] { return client.reachable(); }, 10000)
+        || !client.documentOpen(document))
         return 1;
 
     QTextCursor cursor(widget->document()->findBlockByNumber(lineCount / 2));

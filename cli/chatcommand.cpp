@@ -42,11 +42,11 @@ int ChatCommand::run(const Invocation &invocation)
         general.caProvider.expandedValue());
 
     Chat::ChatModel model;
+    model.setTokensThreshold(int(Settings::chatAssistantSettings().caTokensThreshold()));
     Chat::ClientInterface client(&model);
     LLMCore::RequestHandler *handler = client.requestHandler();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.caUrl.expandedValue()),
-                    invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
-                                                  : defaultTimeoutMs);
+                    invocation.timeoutMs(defaultTimeoutMs));
 
     wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
     const SentRequest &sent = wait.sent();

@@ -133,11 +133,13 @@ int CompleteCommand::run(const Invocation &invocation)
     const LLMCore::Provider *provider = LLMCore::ProvidersManager::instance()->getProviderByName(
         general.ccProvider.expandedValue());
 
-    LLMClientInterface server;
-    auto handler = server.findChild<LLMCore::RequestHandler *>();
+    // The server and its interface on this thread: the tool has no host client to give the
+    // interface a thread of its own.
+    CompletionServer completionServer;
+    LLMClientInterface server(&completionServer);
+    LLMCore::RequestHandler *handler = &completionServer.modelRequests();
     ServerWait wait(QStringLiteral("Waiting for ") + serverOf(general.ccUrl.expandedValue()),
-                    invocation.timeoutSeconds > 0 ? invocation.timeoutSeconds * 1000
-                                                  : defaultTimeoutMs);
+                    invocation.timeoutMs(defaultTimeoutMs));
 
     wait.followRequests(handler, provider, invocation.showRequest && !invocation.json);
     const SentRequest &sent = wait.sent();

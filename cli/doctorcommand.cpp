@@ -34,7 +34,7 @@ int DoctorCommand::run(const Invocation &invocation)
         check.setTargets(invocation.completion ? SetupCheck::Targets::CompletionOnly
                                                : SetupCheck::Targets::ChatOnly);
     if (invocation.timeoutSeconds > 0)
-        check.setTimeoutMs(invocation.timeoutSeconds * 1000);
+        check.setTimeoutMs(invocation.timeoutMs(0));
 
     ServerWait wait(QStringLiteral("Checking the setup"), overallTimeoutMs);
     wait.setTimeoutMessage(QStringLiteral("the checks did not finish within %1 s"));

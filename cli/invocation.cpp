@@ -30,7 +30,7 @@ Options (before or after the command):
   --template NAME       use this prompt template for this run
   --json                print one JSON document instead of lines for people (a failure
                         is still said in one line on standard error)
-  --timeout SECONDS     the longest wait for the server (see each command's help)
+  --timeout SECONDS     the longest wait for the server, 1 to 86400 (see each command's help)
   --verbose             also print Tesselo's log lines on standard error
   -h, --help            print help (with a command: that command's help)
   --version             print the version
@@ -161,6 +161,11 @@ QString Invocation::helpText(const QString &command)
     return {};
 }
 
+int Invocation::timeoutMs(int defaultMs) const
+{
+    return timeoutSeconds > 0 ? timeoutSeconds * 1000 : defaultMs;
+}
+
 Invocation Invocation::parse(const QStringList &arguments)
 {
     Invocation invocation;
@@ -224,13 +229,15 @@ Invocation Invocation::parse(const QStringList &arguments)
 
     if (const std::optional<QString> seconds = optional(timeout)) {
         bool ok = false;
-        invocation.timeoutSeconds = seconds->toInt(&ok);
-        if (!ok || invocation.timeoutSeconds <= 0) {
-            invocation.error = QStringLiteral("--timeout needs a whole number of seconds above "
-                                              "0, not \"%1\"")
+        const int value = seconds->toInt(&ok);
+        if (!ok || value < 1 || value > maxTimeoutSeconds) {
+            invocation.error = QStringLiteral("--timeout needs a whole number of seconds from 1 "
+                                              "to %1 (24 h), not \"%2\"")
+                                   .arg(maxTimeoutSeconds)
                                    .arg(*seconds);
             return invocation;
         }
+        invocation.timeoutSeconds = value;
     }
 
     QStringList positional = parser.positionalArguments();

@@ -20,7 +20,7 @@ struct Invocation
     bool help = false;
     bool version = false;
     bool verbose = false;
-    int timeoutSeconds = 0; // 0: the command's own bound
+    int timeoutSeconds = 0; // 0: the command's own bound; else from 1 s to 24 h
     // Set in memory for this run, never written back.
     std::optional<QString> provider;
     std::optional<QString> url;
@@ -36,7 +36,13 @@ struct Invocation
     // An invocation that cannot run: what was wrong, in one line. Empty when it can.
     QString error;
 
+    static constexpr int maxTimeoutSeconds = 24 * 60 * 60;
+
     static Invocation parse(const QStringList &arguments);
+
+    // The bound --timeout sets, in milliseconds, or defaultMs when it was not given. The range
+    // of --timeout keeps it well inside an int.
+    int timeoutMs(int defaultMs) const;
 
     static QStringList commands();
     // The whole help, or one command's; empty for a command that does not exist.

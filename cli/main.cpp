@@ -14,6 +14,7 @@
 #include "templates/templates.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 #include <extensionsystem/pluginmanager.h>
 
@@ -90,7 +91,7 @@ int main(int argc, char *argv[])
     Interrupts::instance().install();
     // Before anything reads a setting: the settings are read where the host reads them.
     if (invocation.settingsPath)
-        Core::ICore::setSettingsPath(*invocation.settingsPath);
+        Core::Host::setSettingsPath(*invocation.settingsPath);
     ToolLog::instance().install(invocation.verbose);
     Tesselo::Providers::registerProviders();
     Tesselo::Templates::registerTemplates();

@@ -34,7 +34,7 @@ int ModelsCommand::run(const Invocation &invocation)
         return ExitCode::failure;
     }
     if (invocation.timeoutSeconds > 0)
-        Providers::ModelListRequest::setTimeoutMs(invocation.timeoutSeconds * 1000);
+        Providers::ModelListRequest::setTimeoutMs(invocation.timeoutMs(0));
 
     // The listing waits in an event loop of its own and cannot be cancelled from outside:
     // Ctrl+C ends the tool at once (Interrupts' default), which closes the connection.

@@ -1,6 +1,6 @@
 #include "changesmanager.h"
 
-#include "settings/codecompletionsettings.h"
+#include "llmcore/threadcheck.h"
 
 #include <texteditor/textdocument.h>
 
@@ -31,10 +31,12 @@ ChangesManager::DocumentId ChangesManager::idOf(TextEditor::TextDocument *docume
 void ChangesManager::recordChange(TextEditor::TextDocument *document,
                                   int position,
                                   int charsRemoved,
-                                  int charsAdded)
+                                  int charsAdded,
+                                  int maxChanges)
 {
     Q_UNUSED(charsRemoved)
     Q_UNUSED(charsAdded)
+    TESSELO_ASSERT_GUI_THREAD();
     if (!document || !document->document())
         return;
     const QTextBlock block = document->document()->findBlock(position);
@@ -50,12 +52,13 @@ void ChangesManager::recordChange(TextEditor::TextDocument *document,
         }
     }
     changes.append({document->filePath().fileName(), lineNumber, block.text()});
-    if (changes.size() > Settings::codeCompletionSettings().ccMaxChangesCacheSize())
+    if (changes.size() > maxChanges)
         changes.removeFirst();
 }
 
 QString ChangesManager::recentChangesText(TextEditor::TextDocument *currentDocument) const
 {
+    TESSELO_ASSERT_GUI_THREAD();
     const DocumentId currentId = m_documentIds.value(currentDocument, 0);
     QString text;
     for (const auto &[id, changes] : m_documentChanges) {

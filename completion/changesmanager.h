@@ -29,12 +29,15 @@ class ChangesManager : public QObject
 public:
     static ChangesManager &instance();
 
-    // Records the line that holds position after an edit of document. The other arguments are
-    // those of the document's change notification and are not needed.
+    // Records the line that holds position after an edit of document, keeping at most
+    // maxChanges lines of the document (the setting's value as the edit comes: a lower value
+    // shortens a longer list by one line per later edit). charsRemoved and charsAdded are those
+    // of the document's change notification and are not needed.
     void recordChange(TextEditor::TextDocument *document,
                       int position,
                       int charsRemoved,
-                      int charsAdded);
+                      int charsAdded,
+                      int maxChanges);
     // The recorded lines of every document but currentDocument, one per line.
     QString recentChangesText(TextEditor::TextDocument *currentDocument) const;
 

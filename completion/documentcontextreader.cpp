@@ -1,7 +1,7 @@
 #include "documentcontextreader.h"
 
 #include "changesmanager.h"
-#include "settings/codecompletionsettings.h"
+#include "llmcore/threadcheck.h"
 
 #include <languageserverprotocol/lsptypes.h>
 #include <texteditor/textdocument.h>
@@ -483,10 +483,14 @@ CopyrightInfo cachedHeaderAbove(QTextDocument *document, int line)
 
 } // namespace
 
-DocumentContextReader::DocumentContextReader(TextEditor::TextDocument *textDocument)
+DocumentContextReader::DocumentContextReader(TextEditor::TextDocument *textDocument,
+                                             const LLMCore::CompletionContextSettings &settings)
     : m_textDocument(textDocument)
     , m_document(textDocument ? textDocument->document() : nullptr)
-{}
+    , m_settings(settings)
+{
+    TESSELO_ASSERT_GUI_THREAD();
+}
 
 QString DocumentContextReader::readLines(int startLine, int endLine, int cursorPosition) const
 {
@@ -534,14 +538,13 @@ QString DocumentContextReader::readLines(int startLine, int endLine, int cursorP
 
 QString DocumentContextReader::contextBefore(int lineNumber, int cursorPosition) const
 {
-    const auto &settings = Settings::codeCompletionSettings();
     // A header keeps its lines and those above it out of the prefix; one that lies below the
     // cursor (a notice in the middle of a file) holds nothing of the prefix and cuts nothing.
     const CopyrightInfo header = headerAbove(lineNumber);
     const int afterHeader = header.found ? header.endLine + 1 : 0;
-    int firstLine = settings.ccReadFullFile()
+    int firstLine = m_settings.readFullFile
                         ? afterHeader
-                        : qMax(lineNumber - settings.ccReadStringsBeforeCursor(), afterHeader);
+                        : qMax(lineNumber - m_settings.linesBeforeCursor, afterHeader);
     firstLine = qMin(firstLine, lineNumber);
     return readLines(firstLine, lineNumber, cursorPosition);
 }
@@ -561,11 +564,10 @@ QString DocumentContextReader::contextAfter(int lineNumber, int cursorPosition) 
         = uint(cursorPosition) < uint(lineText.size()) ? cursorPosition : int(lineText.size());
     QString suffix = lineText.mid(column);
 
-    const auto &settings = Settings::codeCompletionSettings();
     const int lastLine = m_document->blockCount() - 1;
-    const int endLine = settings.ccReadFullFile()
+    const int endLine = m_settings.readFullFile
                             ? lastLine
-                            : qMin(lineNumber + settings.ccReadStringsAfterCursor(), lastLine);
+                            : qMin(lineNumber + m_settings.linesAfterCursor, lastLine);
     if (endLine > lineNumber)
         suffix += QLatin1Char('\n') + readLines(lineNumber + 1, endLine, -1);
     return suffix;
@@ -586,11 +588,11 @@ QString DocumentContextReader::fileInfoHeader() const
 
 LLMCore::ContextData DocumentContextReader::prepareContext(int lineNumber, int cursorPosition) const
 {
-    const auto &settings = Settings::codeCompletionSettings();
+    TESSELO_ASSERT_GUI_THREAD();
     QString extra;
-    if (settings.ccUseFilePathInContext())
+    if (m_settings.useFilePath)
         extra += QStringLiteral("\n ") + fileInfoHeader();
-    if (settings.ccUseProjectChangesCache())
+    if (m_settings.useProjectChanges)
         extra
             += QStringLiteral("\n ") + ChangesManager::instance().recentChangesText(m_textDocument);
     return {

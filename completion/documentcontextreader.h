@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llmcore/llmtypes.h"
+#include "llmcore/requestbuilder.h"
 
 #include <QString>
 
@@ -26,11 +27,13 @@ struct CopyrightInfo
 
 // Reads the code around the cursor of one completion request: the text before and after the
 // cursor (by line counts or the whole file, without a copyright header above the cursor) and the
-// extra context for the model's system instruction. Built for one request and then discarded.
+// extra context for the model's system instruction. Built for one request, from the settings
+// the request took when it started, on the GUI thread, and then discarded.
 class DocumentContextReader
 {
 public:
-    explicit DocumentContextReader(TextEditor::TextDocument *textDocument);
+    DocumentContextReader(TextEditor::TextDocument *textDocument,
+                          const LLMCore::CompletionContextSettings &settings);
 
     // lineNumber and cursorPosition count from 0, as the completion request gives them.
     LLMCore::ContextData prepareContext(int lineNumber, int cursorPosition) const;
@@ -56,6 +59,7 @@ public:
 private:
     TextEditor::TextDocument *m_textDocument = nullptr;
     QTextDocument *m_document = nullptr;
+    LLMCore::CompletionContextSettings m_settings;
 };
 
 } // namespace Tesselo

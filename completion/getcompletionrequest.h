@@ -71,7 +71,10 @@ public:
         insert(positionKey, position);
     }
 
-    bool isValid() const override { return containsAll({textKey, rangeKey, positionKey}); }
+    bool isValid() const override
+    {
+        return contains(textKey) && contains(rangeKey) && contains(positionKey);
+    }
 
 private:
     static constexpr Key textKey{"text"};

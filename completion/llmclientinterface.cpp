@@ -5,15 +5,13 @@
 #include "documentcontextreader.h"
 #include "getcompletionrequest.h"
 
-#include "llmcore/llmconfig.h"
 #include "llmcore/logger.h"
-#include "llmcore/messagebuilder.h"
 #include "llmcore/prompttemplate.h"
 #include "llmcore/prompttemplatemanager.h"
-#include "llmcore/provider.h"
-#include "llmcore/providersmanager.h"
+#include "llmcore/threadcheck.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
+#include "settings/requestsettings.h"
 
 #include <languageserverprotocol/initializemessages.h>
 #include <languageserverprotocol/shutdownmessages.h>
@@ -71,12 +69,13 @@ QString indented(const QJsonDocument &document)
 
 } // namespace
 
-LLMClientInterface::LLMClientInterface()
+CompletionServer::CompletionServer(QObject *parent)
+    : QObject(parent)
 {
     connect(&requestHandler,
             &LLMCore::RequestHandler::completionReceived,
             this,
-            &LLMClientInterface::replyWithCompletion);
+            &CompletionServer::replyWithCompletion);
     // A request that fails gets no reply; its start time is not needed any more. One that was
     // answered has had it taken already, and the status has its success: what the reply does
     // afterwards (a single line's rest aborted) is no news. A reply that ended cleanly without
@@ -93,29 +92,19 @@ LLMClientInterface::LLMClientInterface()
             });
 }
 
-// Requests still waiting get no answer from this server any more; they are not failures.
-LLMClientInterface::~LLMClientInterface()
+// Requests still waiting get no answer from this server any more; they are not failures. Their
+// model requests are aborted with the handler.
+CompletionServer::~CompletionServer()
 {
+    TESSELO_ASSERT_GUI_THREAD();
+    disconnect(&requestHandler, nullptr, this, nullptr);
     for (auto it = requestStartTimes.cbegin(); it != requestStartTimes.cend(); ++it)
         status().requestCancelled(it.key());
 }
 
-Utils::FilePath LLMClientInterface::serverDeviceTemplate() const
+void CompletionServer::handleMessage(const QJsonObject &message)
 {
-    return Utils::FilePath::fromString(QStringLiteral("Tesselo"));
-}
-
-void LLMClientInterface::startImpl()
-{
-    emit started();
-}
-
-void LLMClientInterface::sendData(const QByteArray &data)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
-        return;
-    const QJsonObject message = document.object();
+    TESSELO_ASSERT_GUI_THREAD();
     const QString method = message.value(QLatin1String("method")).toString();
 
     if (method == QLatin1String(InitializeRequest::methodName)) {
@@ -139,9 +128,7 @@ void LLMClientInterface::sendData(const QByteArray &data)
     }
 }
 
-void LLMClientInterface::parseCurrentMessage() {}
-
-void LLMClientInterface::onInitialize(const QJsonObject &request)
+void CompletionServer::onInitialize(const QJsonObject &request)
 {
     const QJsonObject capabilities{
         {QLatin1String("textDocumentSync"), 1},
@@ -157,15 +144,17 @@ void LLMClientInterface::onInitialize(const QJsonObject &request)
         {QLatin1String("capabilities"), capabilities},
         {QLatin1String("serverInfo"), serverInfo},
     };
-    emit messageReceived(JsonRpcMessage(responseTo(request, result)));
+    emit answered(responseTo(request, result));
 }
 
-void LLMClientInterface::onShutdown(const QJsonObject &request)
+void CompletionServer::onShutdown(const QJsonObject &request)
 {
-    emit messageReceived(JsonRpcMessage(responseTo(request, QJsonValue::Null)));
+    emit answered(responseTo(request, QJsonValue::Null));
 }
 
-LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
+LLMCore::ContextData
+CompletionServer::readContext(const QJsonObject &request,
+                              const LLMCore::CompletionContextSettings &settings)
 {
     const GetCompletionParams params = paramsOf(request);
     const Utils::FilePath filePath = Utils::FilePath::fromString(QUrl(params.uri()).toLocalFile());
@@ -176,14 +165,15 @@ LLMCore::ContextData LLMClientInterface::readContext(const QJsonObject &request)
         return {};
     }
     const Position position = params.position();
-    return DocumentContextReader(textDocument)
+    return DocumentContextReader(textDocument, settings)
         .prepareContext(position.line(), position.character());
 }
 
-// Reads top to bottom as the request's road: context, provider, template, body, validation,
-// sending. Every exit before the model request is sent ends the request without a reply, so the
-// guard drops its start time on the way out and tells the status why the request went nowhere.
-void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
+// Reads top to bottom as the request's road: the settings and the context taken as values, the
+// body built, the request sent. Every exit before the model request is sent ends the request
+// without a reply, so the guard drops its start time on the way out and tells the status why the
+// request went nowhere.
+void CompletionServer::onCompletionRequest(const QJsonObject &request)
 {
     const QString requestId = requestIdOf(request);
     QString failure;
@@ -192,84 +182,31 @@ void LLMClientInterface::onCompletionRequest(const QJsonObject &request)
         status().requestFailed(requestId, failure);
     });
 
-    const LLMCore::ContextData context = readContext(request);
+    const LLMCore::CompletionRequestSettings settings = Settings::completionRequestSettings();
+    const LLMCore::ContextData context = readContext(request, settings.context);
 
-    const Settings::GeneralSettings &general = Settings::generalSettings();
-    const Settings::CodeCompletionSettings &completion = Settings::codeCompletionSettings();
-
-    const QString providerName = general.ccProvider.expandedValue();
-    LLMCore::Provider *provider
-        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
-    if (!provider) {
-        failure = QStringLiteral("No provider found with name: %1").arg(providerName);
-        log(failure);
-        return;
-    }
-
-    const QString templateName = general.ccTemplate.expandedValue();
-    LLMCore::PromptTemplate *promptTemplate
-        = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(templateName);
-    if (!promptTemplate) {
-        failure = QStringLiteral("No template found with name: %1").arg(templateName);
-        log(failure);
-        return;
-    }
-
-    LLMCore::LLMConfig config;
-    const QString endpoint = promptTemplate->type() == LLMCore::TemplateType::Fim
-                                 ? provider->completionEndpoint()
-                                 : provider->chatEndpoint();
-    config.url = QUrl(QString(general.ccUrl.expandedValue() + endpoint));
-    config.provider = provider;
-    config.promptTemplate = promptTemplate;
-    config.requestType = LLMCore::RequestType::CodeCompletion;
-    config.apiKey = provider->apiKey();
-    config.providerRequest = QJsonObject{
-        {QLatin1String("model"), general.ccModel.expandedValue()},
-        {QLatin1String("stream"), completion.ccStream()},
-    };
-    config.multiLineCompletion = completion.ccMultilineCompletion();
-
-    const QJsonArray stopWords = QJsonArray::fromStringList(promptTemplate->stopWords());
-    if (!stopWords.isEmpty())
-        config.providerRequest.insert(QLatin1String("stop"), stopWords);
-
-    // The context reader starts each of its pieces with a line break of its own.
-    QString systemInstruction;
-    if (completion.ccUseSystemPrompt())
-        systemInstruction += completion.ccSystemPrompt.expandedValue();
-    systemInstruction += context.systemPrompt;
-
-    // Claude takes the OpenAI shape here; its provider converts the body afterwards.
-    const LLMCore::ProvidersApi api = providerName == QLatin1String("Ollama")
-                                          ? LLMCore::ProvidersApi::Ollama
-                                          : LLMCore::ProvidersApi::OpenAI;
-    LLMCore::MessageBuilder()
-        .addSystemMessage(systemInstruction)
-        .addUserMessage(context.prefix)
-        .addSuffix(context.suffix)
-        .addtTokenizer(promptTemplate)
-        .saveTo(config.providerRequest, api);
-
-    provider->prepareRequest(config.providerRequest, LLMCore::RequestType::CodeCompletion);
-
-    const QStringList errors
-        = provider->validateRequest(config.providerRequest, promptTemplate->type());
-    if (!errors.isEmpty()) {
+    const LLMCore::BuiltRequest built
+        = LLMCore::RequestBuilder::completionRequest(settings, context);
+    if (built.failure == LLMCore::BuiltRequest::Failure::NotValid) {
         failure = QStringLiteral("The request does not suit the provider: %1")
-                      .arg(errors.join(QLatin1String("; ")));
+                      .arg(built.errors.join(QLatin1String("; ")));
         log(QStringLiteral("Validate errors for fim request:"));
-        Logger::instance().logMessages(errors, true);
+        Logger::instance().logMessages(built.errors, true);
+        return;
+    }
+    if (!built.isValid()) {
+        failure = built.lookupFailure();
+        log(failure);
         return;
     }
 
     dropStartTime.dismiss();
-    requestHandler.sendLLMRequest(config, request);
+    requestHandler.sendLLMRequest(built.config, request);
 }
 
-void LLMClientInterface::replyWithCompletion(const QString &completion,
-                                             const QJsonObject &request,
-                                             bool isComplete)
+void CompletionServer::replyWithCompletion(const QString &completion,
+                                           const QJsonObject &request,
+                                           bool isComplete)
 {
     const QString requestId = requestIdOf(request);
     // A text cut short (a stream that broke off, a reply past its bounds, a server that went
@@ -311,10 +248,10 @@ void LLMClientInterface::replyWithCompletion(const QString &completion,
 
     endTiming(requestId);
     status().requestSucceeded(requestId);
-    emit messageReceived(JsonRpcMessage(reply));
+    emit answered(reply);
 }
 
-void LLMClientInterface::onCancelRequest(const QJsonObject &request)
+void CompletionServer::onCancelRequest(const QJsonObject &request)
 {
     const QString requestId
         = request.value(QLatin1String("params")).toObject().value(QLatin1String("id")).toString();
@@ -328,12 +265,12 @@ void LLMClientInterface::onCancelRequest(const QJsonObject &request)
         log(QStringLiteral("Request %1 not found").arg(requestId));
 }
 
-void LLMClientInterface::beginTiming(const QString &requestId)
+void CompletionServer::beginTiming(const QString &requestId)
 {
     requestStartTimes.insert(requestId, QDateTime::currentMSecsSinceEpoch());
 }
 
-void LLMClientInterface::endTiming(const QString &requestId)
+void CompletionServer::endTiming(const QString &requestId)
 {
     const auto found = requestStartTimes.constFind(requestId);
     if (found == requestStartTimes.cend())
@@ -343,12 +280,40 @@ void LLMClientInterface::endTiming(const QString &requestId)
     logDuration(requestId, QStringLiteral("TotalCompletionTime"), elapsed);
 }
 
-void LLMClientInterface::logDuration(const QString &requestId,
-                                     const QString &step,
-                                     qint64 elapsedMs)
+void CompletionServer::logDuration(const QString &requestId, const QString &step, qint64 elapsedMs)
 {
     log(QStringLiteral("Performance: %1 %2 took %3 ms")
             .arg(requestId, step, QString::number(elapsedMs)));
 }
+
+LLMClientInterface::LLMClientInterface(CompletionServer *server)
+{
+    // Made here, on the server's thread, before the host moves this interface to its own: the
+    // server takes each message on its thread, and its answers are sent from this one's.
+    connect(this, &LLMClientInterface::messageArrived, server, &CompletionServer::handleMessage);
+    connect(server, &CompletionServer::answered, this, [this](const QJsonObject &answer) {
+        emit messageReceived(JsonRpcMessage(answer));
+    });
+}
+
+Utils::FilePath LLMClientInterface::serverDeviceTemplate() const
+{
+    return Utils::FilePath::fromString(QStringLiteral("Tesselo"));
+}
+
+void LLMClientInterface::startImpl()
+{
+    emit started();
+}
+
+void LLMClientInterface::sendData(const QByteArray &data)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject())
+        return;
+    emit messageArrived(document.object());
+}
+
+void LLMClientInterface::parseCurrentMessage() {}
 
 } // namespace Tesselo

@@ -35,8 +35,13 @@ static ProjectExplorer::Project *projectOf(const Utils::FilePath &filePath)
 }
 
 TesseloClient::TesseloClient()
-    : Client(new LLMClientInterface, Utils::Id())
+    : TesseloClient(new CompletionServer)
+{}
+
+TesseloClient::TesseloClient(CompletionServer *server)
+    : Client(new LLMClientInterface(server), Utils::Id())
 {
+    server->setParent(this);
     setName(QStringLiteral("Tesselo"));
     LanguageClient::LanguageFilter filter;
     filter.mimeTypes = QStringList{QStringLiteral("*")};
@@ -137,7 +142,11 @@ bool TesseloClient::isEnabledForProject(ProjectExplorer::Project *project) const
             disconnect(project, nullptr, this, nullptr);
             projectSettings.erase(project);
         };
-        connect(project, &ProjectExplorer::Project::namedSettingsChanged, this, forget);
+        connect(Settings::ProjectSettingsNotifier::forProject(project),
+                &Settings::ProjectSettingsNotifier::saved,
+                this,
+                forget,
+                Qt::SingleShotConnection);
         connect(project, &QObject::destroyed, this, forget);
         known
             = projectSettings.emplace(project, std::make_unique<Settings::ProjectSettings>(project))
@@ -187,7 +196,8 @@ void TesseloClient::onContentsChanged(TextDocument *document,
     if (!textEditor || textEditor->textDocument() != document)
         return;
     if (settings.ccUseProjectChangesCache())
-        ChangesManager::instance().recordChange(document, position, charsRemoved, charsAdded);
+        ChangesManager::instance().recordChange(
+            document, position, charsRemoved, charsAdded, int(settings.ccMaxChangesCacheSize()));
 
     TextEditorWidget *widget = textEditor->editorWidget();
     if (!widget || widget->isReadOnly() || widget->multiTextCursor().hasMultipleCursors())

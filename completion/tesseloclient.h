@@ -26,6 +26,8 @@ class ProjectSettings;
 
 namespace Tesselo {
 
+class CompletionServer;
+
 // The editor's side of code completion. It opens the user's text documents with the in-process
 // completion server, watches what is typed in the current editor and, once enough plain
 // characters came quickly enough, asks for a completion when the cursor has rested for the
@@ -56,6 +58,10 @@ protected:
     void handleDiagnostics(const LanguageServerProtocol::PublishDiagnosticsParams &params) override;
 
 private:
+    // The server is this client's child: it goes after the base class has ended the interface
+    // and its thread, so nothing that thread still hands over finds it gone.
+    explicit TesseloClient(CompletionServer *server);
+
     void onContentsChanged(TextEditor::TextDocument *document,
                            int position,
                            int charsRemoved,

@@ -3,28 +3,29 @@
 #include "modelnames.h"
 
 #include "llmcore/llmconfig.h"
-#include "llmcore/messagebuilder.h"
 #include "llmcore/prompttemplate.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/provider.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/replylimits.h"
+#include "llmcore/requestbuilder.h"
 #include "llmcore/requesthandler.h"
 #include "llmcore/tesselotr.h"
 #include "providers/claudeprovider.h"
 #include "providers/lmstudioprovider.h"
 #include "providers/modellistrequest.h"
 #include "providers/ollamaprovider.h"
-#include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
 #include "settings/providersettings.h"
+#include "settings/requestsettings.h"
 
 #include <coreplugin/icore.h>
 
 #include <qt6keychain/keychain.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -62,8 +65,6 @@ QString statusName(CheckResult::Status status)
 
 namespace {
 
-// The probe asks for little: enough to see the model answer and to time it.
-constexpr int probeMaxTokens = 16;
 // The probe waits for a model that may have to be loaded first: this many step bounds.
 constexpr int probeBoundFactor = 6;
 
@@ -186,11 +187,8 @@ bool hasOwnFimEndpoint(const LLMCore::Provider &provider)
 
 QString suggestedTemplate(const QString &providerName, bool fim)
 {
-    if (providerName == QLatin1String("Ollama"))
-        return fim ? QStringLiteral("Ollama Auto FIM") : QStringLiteral("Ollama Auto Chat");
-    if (providerName == QLatin1String("Claude"))
-        return fim ? QStringLiteral("Claude Code Completion") : QStringLiteral("Claude Chat");
-    return QStringLiteral("Basic Chat");
+    return Diagnostics::suggestedTemplate(
+        providerName, fim ? LLMCore::RequestType::CodeCompletion : LLMCore::RequestType::Chat);
 }
 
 // One kind of request the doctor checks: code completion or chat, with its settings as they are
@@ -258,74 +256,30 @@ Target chatTarget()
     return target;
 }
 
-// The request the target's settings make, built as the completion server and the chat client
-// build theirs (message builder or message list, template, provider), asking for few tokens.
+// The request the target's settings make for the probe's input, built by the builder the
+// completion server and the chat client use: the probe sends what they would send. The names
+// are those the checks looked at, read from the same settings when the run began.
 LLMCore::LLMConfig probeConfig(const Target &target)
 {
-    LLMCore::LLMConfig config;
-    config.provider = target.provider;
-    config.promptTemplate = target.promptTemplate;
-    config.requestType = target.requestType;
-    config.apiKey = target.provider->apiKey();
-    config.url = QUrl(QString(target.url + target.endpoint()));
-
     if (target.isChat()) {
-        const auto &chat = Settings::chatAssistantSettings();
-        QJsonArray messages;
-        if (chat.useChatSystemPrompt()) {
-            messages.append(
-                QJsonObject{{QLatin1String("role"), QStringLiteral("system")},
-                            {QLatin1String("content"), chat.chatSystemPrompt.expandedValue()}});
-        }
-        const QString question = QStringLiteral("Say hello in a few words.");
-        messages.append(QJsonObject{{QLatin1String("role"), QStringLiteral("user")},
-                                    {QLatin1String("content"), question}});
-        config.providerRequest = QJsonObject{{QLatin1String("model"), target.model},
-                                             {QLatin1String("stream"), chat.caStream()},
-                                             {QLatin1String("messages"), messages}};
-        target.promptTemplate->prepareRequest(config.providerRequest,
-                                              LLMCore::ContextData{question, {}, {}});
-        target.provider->prepareRequest(config.providerRequest, LLMCore::RequestType::Chat);
-    } else {
-        const auto &completion = Settings::codeCompletionSettings();
-        config.multiLineCompletion = completion.ccMultilineCompletion();
-        config.providerRequest = QJsonObject{{QLatin1String("model"), target.model},
-                                             {QLatin1String("stream"), completion.ccStream()}};
-        const QStringList stopWords = target.promptTemplate->stopWords();
-        if (!stopWords.isEmpty())
-            config.providerRequest.insert(QLatin1String("stop"),
-                                          QJsonArray::fromStringList(stopWords));
-        const QString system = completion.ccUseSystemPrompt()
-                                   ? completion.ccSystemPrompt.expandedValue()
-                                   : QString();
-        const LLMCore::ProvidersApi api = target.providerName == QLatin1String("Ollama")
-                                              ? LLMCore::ProvidersApi::Ollama
-                                              : LLMCore::ProvidersApi::OpenAI;
-        LLMCore::MessageBuilder()
-            .addSystemMessage(system)
-            .addUserMessage(QStringLiteral("int add(int a, int b)\n{\n    return "))
-            .addSuffix(QStringLiteral(";\n}\n"))
-            .addtTokenizer(target.promptTemplate)
-            .saveTo(config.providerRequest, api);
-        target.provider->prepareRequest(config.providerRequest,
-                                        LLMCore::RequestType::CodeCompletion);
+        LLMCore::ChatRequestSettings settings = Settings::chatRequestSettings();
+        settings.providerName = target.providerName;
+        settings.templateName = target.templateName;
+        settings.model = target.model;
+        settings.url = target.url;
+        const QString message = SetupCheck::probeChatMessage();
+        return LLMCore::RequestBuilder::chatRequest(
+                   settings, message, {{LLMCore::MessageRole::User, message}}, QString())
+            .config;
     }
-
-    // Few tokens, wherever the provider put its limit.
-    const auto cap = [](QJsonObject &object, QLatin1String key) {
-        if (!object.contains(key))
-            return;
-        const int limit = object.value(key).toInt();
-        if (limit <= 0 || limit > probeMaxTokens)
-            object.insert(key, probeMaxTokens);
-    };
-    cap(config.providerRequest, QLatin1String("max_tokens"));
-    if (config.providerRequest.contains(QLatin1String("options"))) {
-        QJsonObject options = config.providerRequest.value(QLatin1String("options")).toObject();
-        cap(options, QLatin1String("num_predict"));
-        config.providerRequest.insert(QLatin1String("options"), options);
-    }
-    return config;
+    LLMCore::CompletionRequestSettings settings = Settings::completionRequestSettings();
+    settings.providerName = target.providerName;
+    settings.templateName = target.templateName;
+    settings.model = target.model;
+    settings.url = target.url;
+    return LLMCore::RequestBuilder::completionRequest(settings,
+                                                      SetupCheck::probeCompletionContext())
+        .config;
 }
 
 // The probe's timing; the first byte is -1 until it came.
@@ -359,6 +313,42 @@ struct FetchOutcome
 };
 
 } // namespace
+
+QString suggestedTemplate(const QString &providerName, LLMCore::RequestType type)
+{
+    const bool completion = type == LLMCore::RequestType::CodeCompletion;
+    if (providerName == QLatin1String("Ollama"))
+        return completion ? QStringLiteral("Ollama Auto FIM") : QStringLiteral("Ollama Auto Chat");
+    if (providerName == QLatin1String("Claude"))
+        return completion ? QStringLiteral("Claude Code Completion")
+                          : QStringLiteral("Claude Chat");
+    return QStringLiteral("Basic Chat");
+}
+
+bool templateSuits(LLMCore::Provider &provider,
+                   LLMCore::PromptTemplate &promptTemplate,
+                   LLMCore::RequestType type)
+{
+    const bool fim = promptTemplate.type() == LLMCore::TemplateType::Fim;
+    if (fim && (type == LLMCore::RequestType::Chat || !hasOwnFimEndpoint(provider)))
+        return false;
+    Target target;
+    target.requestType = type;
+    target.provider = &provider;
+    target.promptTemplate = &promptTemplate;
+    target.providerName = provider.name();
+    target.model = QStringLiteral("model");
+    target.url = provider.url();
+    target.templateName = promptTemplate.name();
+    const LLMCore::LLMConfig config = probeConfig(target);
+    return provider.validateRequest(config.providerRequest, promptTemplate.type()).isEmpty();
+}
+
+bool providerNeedsKey(const QString &providerName)
+{
+    const std::optional<KeyNeed> need = keyNeedOf(providerName);
+    return need && need->required;
+}
 
 // One run of the checks. Each step reports exactly one result; the next step starts when it has.
 // After cancel() or a restart the run is stopped: nothing it still hears of is reported, and it
@@ -473,50 +463,75 @@ private:
 
     void checkSettingsFile()
     {
-        const QString title = Tr::tr("Settings file found and readable");
-        const QString path = Core::ICore::settingsPath()
-                                 .pathAppended(QStringLiteral("tesselo-host.ini"))
-                                 .toUserOutput();
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Pass,
-                   Tr::tr("No settings file at %1 yet: Tesselo uses its defaults. The file is "
-                          "written when settings are applied.")
-                       .arg(path));
-            return;
+        const QString title = Tr::tr("Settings file readable and writable");
+        const QFileInfo info(Core::ICore::settings()->fileName());
+        const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (info.exists()) {
+            QFile file(info.absoluteFilePath());
+            if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 cannot be read (%2): Tesselo runs with its defaults. Make the "
+                              "file readable, or move it away to start afresh.")
+                           .arg(path, info.isFile() ? file.errorString() : Tr::tr("not a file")));
+                return;
+            }
+            file.close();
+            switch (Core::ICore::settings()->status()) {
+            case QSettings::NoError:
+                break;
+            case QSettings::AccessError:
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 cannot be read or written: check its permissions.").arg(path));
+                return;
+            case QSettings::FormatError:
+                report(QStringLiteral("settings-file"),
+                       title,
+                       Status::Fail,
+                       Tr::tr("%1 is not a valid settings file: Tesselo runs with its defaults. "
+                              "Move it away to start afresh.")
+                           .arg(path));
+                return;
+            }
         }
-        QFile file(path);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (const QString why = unwritableReason(info); !why.isEmpty()) {
             report(QStringLiteral("settings-file"),
                    title,
                    Status::Fail,
-                   Tr::tr("%1 cannot be read (%2): Tesselo runs with its defaults. Make the file "
-                          "readable, or move it away to start afresh.")
-                       .arg(path, info.isFile() ? file.errorString() : Tr::tr("not a file")));
+                   Tr::tr("%1 cannot be written: changes will be lost at exit (%2). Make its "
+                          "folder writable, or use another settings folder (--settings-path).")
+                       .arg(path, why));
             return;
         }
-        file.close();
-        switch (Core::ICore::settings()->status()) {
-        case QSettings::NoError:
-            break;
-        case QSettings::AccessError:
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Fail,
-                   Tr::tr("%1 cannot be read or written: check its permissions.").arg(path));
-            return;
-        case QSettings::FormatError:
-            report(QStringLiteral("settings-file"),
-                   title,
-                   Status::Fail,
-                   Tr::tr("%1 is not a valid settings file: Tesselo runs with its defaults. Move "
-                          "it away to start afresh.")
-                       .arg(path));
-            return;
-        }
-        report(QStringLiteral("settings-file"), title, Status::Pass, Tr::tr("Read %1.").arg(path));
+        report(QStringLiteral("settings-file"),
+               title,
+               Status::Pass,
+               info.exists() ? Tr::tr("Read %1; it can be written.").arg(path)
+                             : Tr::tr("No settings file at %1 yet: Tesselo uses its defaults. The "
+                                      "file is written when settings are applied.")
+                                   .arg(path));
+    }
+
+    // Why the settings store could not write its file, or nothing. The store writes a new file
+    // beside the old one and puts it in its place, so the folder must take a new file with
+    // something in it; opening one is not enough (a full disk or a size limit fails the write).
+    static QString unwritableReason(const QFileInfo &settingsFile)
+    {
+        const QString folder = settingsFile.absolutePath();
+        if (!QDir().mkpath(folder))
+            return Tr::tr("its folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        if (settingsFile.exists() && !Core::ICore::settings()->isWritable())
+            return Tr::tr("the file is read-only");
+        QTemporaryFile probe(folder + QStringLiteral("/.tesselo-write-check-XXXXXX"));
+        if (!probe.open())
+            return probe.errorString();
+        const QByteArray line(512, '#');
+        if (probe.write(line) != line.size() || !probe.flush())
+            return probe.errorString();
+        return {};
     }
 
     // --- Credential store ----------------------------------------------------------------------
@@ -573,8 +588,7 @@ private:
         }
         QStringList needing;
         for (const Target &target : std::as_const(m_targets)) {
-            const std::optional<KeyNeed> need = keyNeedOf(target.providerName);
-            if (need && need->required && !needing.contains(target.providerName))
+            if (providerNeedsKey(target.providerName) && !needing.contains(target.providerName))
                 needing.append(target.providerName);
         }
         const QString unreachable
@@ -1303,6 +1317,16 @@ private:
     bool m_done = false;
     int m_emitting = 0;
 };
+
+LLMCore::ContextData SetupCheck::probeCompletionContext()
+{
+    return {QStringLiteral("int add(int a, int b)\n{\n    return "), QStringLiteral(";\n}\n"), {}};
+}
+
+QString SetupCheck::probeChatMessage()
+{
+    return QStringLiteral("Say hello in a few words.");
+}
 
 SetupCheck::SetupCheck(QObject *parent)
     : QObject(parent)

@@ -8,8 +8,8 @@
 #include "tesseloconstants.h"
 
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/icore.h>
 #include <coreplugin/idocument.h>
-#include <coreplugin/host/optionsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <utils/icon.h>
@@ -27,8 +27,10 @@ constexpr qsizetype maxShownErrorChars = 400;
 
 QIcon tintedIcon(Utils::Theme::Color color)
 {
-    return Utils::Icon({{QString::fromUtf8(Constants::TESSELO_ICON_PATH), color}},
-                       Utils::Icon::ToolBarStyle)
+    return Utils::Icon(
+               {{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
+                 color}},
+               Utils::Icon::ToolBarStyle)
         .icon();
 }
 
@@ -75,7 +77,7 @@ CompletionStatusButton::CompletionStatusButton(CompletionStatus &status,
 
     if (requestAction)
         m_menu->addAction(requestAction);
-    m_checkSetup = m_menu->addAction(Tr::tr("Check Setup"));
+    m_checkSetup = m_menu->addAction(Tr::tr("Check Setup..."));
     m_openSettings = m_menu->addAction(Tr::tr("Tesselo Settings..."));
     m_menu->addSeparator();
     m_projectCompletion = m_menu->addAction(QString());
@@ -86,7 +88,8 @@ CompletionStatusButton::CompletionStatusButton(CompletionStatus &status,
     connect(m_openSettings, &QAction::triggered, this, [] {
         // The options dialog runs modally: opened once the menu has closed, not from inside it.
         QTimer::singleShot(0, [] {
-            Core::showOptionsDialog(Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
+            Core::ICore::showOptionsDialog(
+                Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
         });
     });
     connect(m_projectCompletion, &QAction::triggered, this, [this](bool checked) {

@@ -14,13 +14,21 @@
 #include "providers/providers.h"
 #include "settings/configurationmanager.h"
 #include "settings/projectsettings.h"
+#include "settings/settingspageconstants.h"
+#include "settings/setupcheckdialog.h"
 #include "templates/templates.h"
 
+#include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/coreconstants.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/ioutputpane.h>
 #include <coreplugin/statusbarmanager.h>
 #include <languageclient/languageclientmanager.h>
 #include <texteditor/texteditor.h>
 #include <utils/icon.h>
+
+#include <QMenu>
 
 // Resources compiled into the static library need a reference to be linked in.
 static void initTesseloResources()
@@ -50,6 +58,7 @@ void TesseloPlugin::initialize()
     registerTemplates();
     createRequestSuggestionAction();
     createChatHosts();
+    createTesseloMenu();
     setupProjectPanel();
     setupConfigurationManager();
 }
@@ -66,8 +75,10 @@ void TesseloPlugin::registerTemplates()
 
 void TesseloPlugin::createRequestSuggestionAction()
 {
-    const Utils::Icon requestIcon({{Constants::TESSELO_ICON_PATH, Utils::Theme::IconsBaseColor}},
-                                  Utils::Icon::ToolBarStyle);
+    const Utils::Icon requestIcon(
+        {{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
+          Utils::Theme::IconsBaseColor}},
+        Utils::Icon::ToolBarStyle);
 
     Core::ActionBuilder requestAction(this, Constants::TESSELO_REQUEST_SUGGESTION);
     requestAction.setText(Tr::tr("Request Tesselo Suggestion"));
@@ -91,6 +102,45 @@ void TesseloPlugin::createChatHosts()
         chatOutputPane = new Chat::ChatOutputPane(this);
     if (!navigationPanel)
         navigationPanel = new Chat::NavigationPanel;
+}
+
+void TesseloPlugin::createTesseloMenu()
+{
+    // Tools > Tesselo, as a plug-in adds its menu on the platform. Made once: a second run of
+    // the initialisation finds it.
+    if (Core::ActionManager::actionContainer(Constants::TESSELO_MENU))
+        return;
+    Core::ActionContainer *tools = Core::ActionManager::actionContainer(Core::Constants::M_TOOLS);
+    if (!tools)
+        return;
+    Core::ActionContainer *menu = Core::ActionManager::createMenu(Constants::TESSELO_MENU);
+    menu->menu()->setTitle(Tr::tr("Tesselo"));
+    tools->addMenu(menu);
+
+    menu->addAction(Core::ActionManager::command(Constants::TESSELO_REQUEST_SUGGESTION));
+    // No role: on macOS Qt would otherwise move the entries that name a setup or settings into
+    // the application menu, in the place of the IDE's own preferences.
+    Core::ActionBuilder(this, Constants::TESSELO_OPEN_CHAT)
+        .setText(Tr::tr("Open Chat"))
+        .setMenuRole(QAction::NoRole)
+        .addToContainer(Constants::TESSELO_MENU)
+        .addOnTriggered(this, [this] {
+            if (auto pane = qobject_cast<Core::IOutputPane *>(chatOutputPane.data()))
+                pane->popup(Core::IOutputPane::ModeSwitch | Core::IOutputPane::WithFocus);
+        });
+    Core::ActionBuilder(this, Constants::TESSELO_CHECK_SETUP)
+        .setText(Tr::tr("Check Setup..."))
+        .setMenuRole(QAction::NoRole)
+        .addToContainer(Constants::TESSELO_MENU)
+        .addOnTriggered(this, [] { Settings::showSetupCheckDialog(); });
+    Core::ActionBuilder(this, Constants::TESSELO_OPEN_SETTINGS)
+        .setText(Tr::tr("Tesselo Settings..."))
+        .setMenuRole(QAction::NoRole)
+        .addToContainer(Constants::TESSELO_MENU)
+        .addOnTriggered(this, [] {
+            Core::ICore::showOptionsDialog(
+                Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
+        });
 }
 
 void TesseloPlugin::setupProjectPanel()

@@ -24,10 +24,14 @@ public:
     TesseloPlugin();
     ~TesseloPlugin() override;
 
+    // The form the host calls; it runs the hook below.
     using ExtensionSystem::IPlugin::initialize;
-    void initialize() override;
     bool delayedInitialize() override;
     ShutdownFlag aboutToShutdown() override;
+
+protected:
+    // The host calls it through initialize(arguments, errorString).
+    void initialize() override;
 
 private:
     friend class ::TesseloPluginTest;
@@ -36,6 +40,7 @@ private:
     void registerTemplates();
     void createRequestSuggestionAction();
     void createChatHosts();
+    void createTesseloMenu();
     void setupProjectPanel();
     void setupConfigurationManager();
     void handleRequestSuggestion();

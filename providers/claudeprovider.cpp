@@ -18,6 +18,8 @@ namespace Tesselo::Providers {
 
 namespace {
 constexpr char apiVersion[] = "2023-06-01";
+// The output limit every model of the API takes.
+constexpr qint64 defaultMaxTokens = 4096;
 
 // The server writes nearly every event of a stream as a text delta in one compact form. A line
 // that is exactly that form, with a text free of quotes and backslashes, is known whole from its
@@ -94,7 +96,11 @@ void ClaudeProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType t
     if (!messages.isEmpty())
         request.insert(QLatin1String("messages"), messages);
 
-    SettingsReader::samplingParameters(type).writeTo(
+    SamplingParameters parameters = SettingsReader::samplingParameters(type);
+    // The Messages API requires a limit: no limit set asks for the most every model gives.
+    if (!parameters.maxTokens)
+        parameters.maxTokens = defaultMaxTokens;
+    parameters.writeTo(
         request, QLatin1String("max_tokens"), SamplingParameters::Penalties::NotSent);
     request.insert(QLatin1String("stream"), true);
 }

@@ -10,7 +10,8 @@ void SamplingParameters::writeTo(QJsonObject &target,
                                  QLatin1String maxTokensKey,
                                  Penalties penalties) const
 {
-    target.insert(maxTokensKey, maxTokens);
+    if (maxTokens)
+        target.insert(maxTokensKey, *maxTokens);
     target.insert(QLatin1String("temperature"), temperature);
     if (topP)
         target.insert(QLatin1String("top_p"), *topP);
@@ -24,12 +25,18 @@ void SamplingParameters::writeTo(QJsonObject &target,
         target.insert(QLatin1String("presence_penalty"), *presencePenalty);
 }
 
+// A negative limit means none: no server takes it as a number.
+static std::optional<qint64> tokenLimit(qint64 setting)
+{
+    return setting < 0 ? std::nullopt : std::optional<qint64>(setting);
+}
+
 SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
 {
     SamplingParameters parameters;
     if (type == LLMCore::RequestType::CodeCompletion) {
         const auto &settings = Settings::codeCompletionSettings();
-        parameters.maxTokens = settings.ccMaxTokens();
+        parameters.maxTokens = tokenLimit(settings.ccMaxTokens());
         parameters.temperature = settings.ccTemperature();
         if (settings.ccUseTopP())
             parameters.topP = settings.ccTopP();
@@ -43,7 +50,7 @@ SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
         parameters.ollamaContextWindow = settings.ccOllamaContextWindow();
     } else {
         const auto &settings = Settings::chatAssistantSettings();
-        parameters.maxTokens = settings.chatMaxTokens();
+        parameters.maxTokens = tokenLimit(settings.chatMaxTokens());
         parameters.temperature = settings.chatTemperature();
         if (settings.chatUseTopP())
             parameters.topP = settings.chatTopP();

@@ -14,7 +14,8 @@ namespace Tesselo::Providers {
 // moment of the call. Optional values are set only while their "use" switch is on.
 struct SamplingParameters
 {
-    qint64 maxTokens = 0;
+    // None for a setting of -1 (no limit): the key is left out, and the server's default holds.
+    std::optional<qint64> maxTokens;
     double temperature = 0.0;
     std::optional<double> topP;
     std::optional<qint64> topK;

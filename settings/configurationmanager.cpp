@@ -3,6 +3,7 @@
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/tesselotr.h"
+#include "providers/modellistrequest.h"
 #include "settings/buttonaspect.h"
 #include "settings/generalsettings.h"
 #include "settings/selectiondialogs.h"
@@ -51,8 +52,7 @@ void ConfigurationManager::selectProvider()
                                                                  : m_generalSettings.caProvider;
     // Opened once the click has been fully handled, not from inside the button's signal.
     QTimer::singleShot(0, this, [providers, &target] {
-        Settings::showSelectionDialog(
-            providers, target, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
+        Settings::showProviderSelectionDialog(providers, target);
     });
 }
 
@@ -81,7 +81,11 @@ void ConfigurationManager::selectModel()
 
     const QStringList models = provider->getInstalledModels(url);
     if (models.isEmpty()) {
-        Settings::showModelsNotFoundDialog(target);
+        // A server that answered but lists nothing may still serve a model typed by hand.
+        if (Providers::ModelListRequest::lastFailure())
+            Settings::showModelsNotFoundDialog(target);
+        else
+            Settings::showModelsNotListedDialog(target);
         return;
     }
 

@@ -24,16 +24,17 @@ CredentialAspect::CredentialAspect(Utils::AspectContainer *container)
 
 void CredentialAspect::addToLayoutImpl(Layouting::Layout &parent)
 {
-    const QList<QWidget *> before = subWidgets();
+    QList<QWidget *> before;
+    forEachSubWidget([&before](QWidget *widget) { before.append(widget); });
     Utils::StringAspect::addToLayoutImpl(parent);
-    for (QWidget *widget : subWidgets()) {
+    forEachSubWidget([this, &before](QWidget *widget) {
         auto edit = qobject_cast<QLineEdit *>(widget);
         if (!edit || before.contains(widget))
-            continue;
+            return;
         // Comes before the text change it belongs to.
         connect(edit, &QLineEdit::textEdited, this, [this] { m_typing = true; });
         connect(edit, &QLineEdit::editingFinished, this, [this] { store(); });
-    }
+    });
 }
 
 void CredentialAspect::store() const

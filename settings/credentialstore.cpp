@@ -1,6 +1,8 @@
 #include "credentialstore.h"
 
 #include "generalsettings.h"
+
+#include "diagnostics/setupcheck.h"
 #include "llmcore/logger.h"
 
 #include <qt6keychain/keychain.h>
@@ -15,12 +17,23 @@ namespace Tesselo::Settings {
 
 namespace {
 
+// Whether a provider in use sends a key it must have: only then does a store that cannot be
+// reached matter to the user.
+bool keyNeededNow()
+{
+    const GeneralSettings &general = generalSettings();
+    return Diagnostics::providerNeedsKey(general.ccProvider.expandedValue())
+           || Diagnostics::providerNeedsKey(general.caProvider.expandedValue());
+}
+
 void logFailure(const QString &message)
 {
     // The logger is silent unless logging is on; a store that cannot be reached must still be
-    // diagnosable, so it also goes to the Qt warning channel. Neither ever carries a value.
+    // diagnosable when a key is needed, so it then also goes to the Qt warning channel. Neither
+    // ever carries a value.
     Logger::instance().log(message, true);
-    qWarning("Tesselo: %s", qPrintable(message));
+    if (keyNeededNow())
+        qWarning("Tesselo: %s", qPrintable(message));
 }
 
 QString describe(QKeychain::Job *job)

@@ -5,8 +5,8 @@
 #include "settingsutils.h"
 #include "trconstants.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/icore.h>
 #include <utils/layoutbuilder.h>
 
 #include <QFile>
@@ -14,7 +14,6 @@
 #include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QLayout>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -54,6 +53,23 @@ const char legend[] = QT_TRANSLATE_NOOP(
 
 } // namespace
 
+CodeTextAspect::CodeTextAspect(Utils::AspectContainer *container)
+    : Utils::StringAspect(container)
+{
+    setDisplayStyle(TextEditDisplay);
+}
+
+void CodeTextAspect::addToLayoutImpl(Layouting::Layout &parent)
+{
+    Utils::StringAspect::addToLayoutImpl(parent);
+    forEachSubWidget([](QWidget *widget) {
+        if (auto editor = qobject_cast<QTextEdit *>(widget)) {
+            editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            editor->setLineWrapMode(QTextEdit::NoWrap);
+        }
+    });
+}
+
 CustomPromptSettings &customPromptSettings()
 {
     static CustomPromptSettings settings;
@@ -69,7 +85,6 @@ CustomPromptSettings::CustomPromptSettings()
     customJsonLabel.setDisplayStyle(Utils::StringAspect::LabelDisplay);
 
     customJsonTemplate.setSettingsKey("Tesselo.customJsonTemplate");
-    customJsonTemplate.setDisplayStyle(Utils::StringAspect::TextEditDisplay);
     customJsonTemplate.setDefaultValue(QString::fromUtf8(defaultTemplate));
 
     customJsonLegend.setLabelText(Tr::tr(legend));
@@ -98,19 +113,13 @@ CustomPromptSettings::CustomPromptSettings()
         using namespace Layouting;
         // The editor takes the width and the height; the buttons beside it and the help below
         // keep their natural size.
-        Row editorRow{customJsonTemplate,
-                      Column{saveCustomTemplateButton, loadCustomTemplateButton, Stretch(1)}};
-        // JSON reads as code: fixed pitch, and lines are never broken, least of all inside a
-        // placeholder; a long line scrolls instead.
-        if (auto editor = qobject_cast<QTextEdit *>(editorRow.layout()->itemAt(0)->widget())) {
-            editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            editor->setLineWrapMode(QTextEdit::NoWrap);
-        }
         return Column{
-            Group{title(Tr::tr("Custom prompt for FIM model")),
-                  Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
-                         editorRow,
-                         customJsonLegend}},
+            Group{
+                title(Tr::tr("Custom prompt for FIM model")),
+                Column{Row{customJsonLabel, Stretch(1), resetToDefaults},
+                       Row{customJsonTemplate,
+                           Column{saveCustomTemplateButton, loadCustomTemplateButton, Stretch(1)}},
+                       customJsonLegend}},
         };
     });
 }

@@ -8,6 +8,9 @@
 #include <projectexplorer/projectpanelfactory.h>
 #include <utils/layoutbuilder.h>
 
+#include <QCheckBox>
+#include <QSignalBlocker>
+
 namespace Tesselo::Settings {
 
 namespace {
@@ -15,6 +18,20 @@ namespace {
 const char projectSettingsKey[] = "Tesselo.ProjectSettings";
 
 } // namespace
+
+ProjectSettingsNotifier::ProjectSettingsNotifier(ProjectExplorer::Project *project)
+    : QObject(project)
+{}
+
+ProjectSettingsNotifier *ProjectSettingsNotifier::forProject(ProjectExplorer::Project *project)
+{
+    if (!project)
+        return nullptr;
+    if (auto notifier
+        = project->findChild<ProjectSettingsNotifier *>(QString(), Qt::FindDirectChildrenOnly))
+        return notifier;
+    return new ProjectSettingsNotifier(project);
+}
 
 ProjectSettings::ProjectSettings(ProjectExplorer::Project *project)
     : m_project(project)
@@ -64,21 +81,30 @@ void ProjectSettings::save(ProjectExplorer::Project *project)
     // The project may have been closed while its panel was still open.
     if (!project)
         return;
-    project->setNamedSettings(projectSettingsKey, Utils::variantFromStore(toMap()));
+    Utils::Store map;
+    toMap(map);
+    project->setNamedSettings(projectSettingsKey, Utils::variantFromStore(map));
+    emit ProjectSettingsNotifier::forProject(project)->saved();
     // Listeners of the general settings learn of the change as after an Apply of that page.
     generalSettings().apply();
 }
 
+ProjectSettingsWidget::ProjectSettingsWidget(QWidget *parent)
+    : ProjectExplorer::ProjectSettingsWidget(parent)
+{
+    setGlobalSettingsId("Tesselo.GeneralOptions");
+    setUseGlobalSettingsCheckBoxVisible(true);
+}
+
 void setupProjectPanel()
 {
+    // Constructing the factory registers it with the host.
     static ProjectPanelFactory factory;
-    static const bool registered = [] {
+    static const bool setUp = [] {
         factory.setPriority(1000);
         factory.setDisplayName(Tr::tr("Tesselo"));
         factory.setCreateWidgetFunction([](ProjectExplorer::Project *project) {
             auto widget = new ProjectSettingsWidget;
-            widget->setGlobalSettingsId("Tesselo.GeneralOptions");
-            widget->setUseGlobalSettingsCheckBoxVisible(true);
 
             auto settings = new ProjectSettings(project);
             settings->setParent(widget);
@@ -88,22 +114,36 @@ void setupProjectPanel()
                              settings,
                              &ProjectSettings::setUseGlobalSettings);
             widget->setUseGlobalSettings(settings->useGlobalSettings());
-            widget->setEnabled(!settings->useGlobalSettings());
-            QObject::connect(widget,
-                             &ProjectExplorer::ProjectSettingsWidget::useGlobalSettingsChanged,
-                             widget,
-                             [widget](bool useGlobal) { widget->setEnabled(!useGlobal); });
 
             using namespace Layouting;
             // The stretch keeps the rows together at the top however tall the panel is.
             Column{settings->enableTesselo, Space(8), settings->chatHistoryPath, st}.attachTo(
                 widget);
+
+            // While the project follows the global settings, its greyed switch shows the
+            // general one, which is what decides; the project's own value stays as it is.
+            QCheckBox *enableBox = nullptr;
+            for (QCheckBox *box : widget->findChildren<QCheckBox *>()) {
+                if (box->text() == settings->enableTesselo.labelText())
+                    enableBox = box;
+            }
+            const auto showState = [widget, settings, enableBox] {
+                const bool useGlobal = settings->useGlobalSettings();
+                widget->setEnabled(!useGlobal);
+                if (!enableBox)
+                    return;
+                const QSignalBlocker blocker(enableBox);
+                enableBox->setChecked(useGlobal ? generalSettings().enableTesselo()
+                                                : settings->enableTesselo());
+            };
+            showState();
+            settings->useGlobalSettings.addOnChanged(widget, showState);
+            generalSettings().enableTesselo.addOnChanged(widget, showState);
             return widget;
         });
-        ProjectExplorer::ProjectPanelFactory::registerFactory(&factory);
         return true;
     }();
-    Q_UNUSED(registered)
+    Q_UNUSED(setUp)
 }
 
 } // namespace Tesselo::Settings

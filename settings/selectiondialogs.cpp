@@ -5,16 +5,21 @@
 #include "setupcheckdialog.h"
 #include "trconstants.h"
 
+#include "diagnostics/setupcheck.h"
+#include "llmcore/provider.h"
+#include "llmcore/providersmanager.h"
+#include "llmcore/tesselotr.h"
 #include "providers/modellistrequest.h"
 
 #include <coreplugin/icore.h>
-#include <utils/historycompleter.h>
+#include <utils/aspects.h>
 #include <utils/qtcsettings.h>
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <functional>
@@ -26,6 +31,15 @@ namespace {
 QString text(const char *constant)
 {
     return QString::fromUtf8(constant);
+}
+
+// A template that suits the provider for code completion or for chat, as the setup check
+// judges it.
+QString suitedTemplate(const QString &providerName, bool completion)
+{
+    return Diagnostics::suggestedTemplate(providerName,
+                                          completion ? LLMCore::RequestType::CodeCompletion
+                                                     : LLMCore::RequestType::Chat);
 }
 
 // The history of the field the aspect belongs to; empty for the fields that keep none.
@@ -43,31 +57,58 @@ Utils::Key historyKeyOf(const Utils::StringAspect &aspect)
     return {};
 }
 
-QStringList historyOf(const Utils::StringAspect &aspect)
+// The host's history completers keep a field's list in the settings store under this key,
+// newest first, and read it when a field's completer is made.
+Utils::Key historySettingsKey(const Utils::StringAspect &aspect)
 {
     const Utils::Key key = historyKeyOf(aspect);
     if (key.isEmpty())
         return {};
-    return Utils::BaseAspect::qtcSettings()->value("CompleterHistory/" + key).toStringList();
+    return "CompleterHistory/" + key;
+}
+
+QStringList historyOf(const Utils::StringAspect &aspect)
+{
+    const Utils::Key key = historySettingsKey(aspect);
+    if (key.isEmpty())
+        return {};
+    return Utils::BaseAspect::qtcSettings()->value(key).toStringList();
+}
+
+// Puts entry first in the aspect's history, without an older copy of it, as typing it into the
+// field does; the list stays bounded.
+void addToHistory(const Utils::StringAspect &aspect, const QString &entry)
+{
+    constexpr qsizetype maximumEntries = 50;
+    const Utils::Key key = historySettingsKey(aspect);
+    if (key.isEmpty())
+        return;
+    Utils::QtcSettings *settings = Utils::BaseAspect::qtcSettings();
+    QStringList entries = settings->value(key).toStringList();
+    entries.removeAll(entry);
+    entries.prepend(entry);
+    while (entries.size() > maximumEntries)
+        entries.removeLast();
+    settings->setValue(key, entries);
+    settings->sync();
 }
 
 // Stored at once: the options dialog's Cancel must not undo a choice made in a dialog. The
-// choice also counts as used before, as a value typed into the field does; the host's completer
-// keeps that list (newest first, without duplicates, bounded).
+// choice also counts as used before, as a value typed into the field does.
 void takeChoice(Utils::StringAspect &aspect, const QString &choice)
 {
     aspect.setValue(choice);
     generalSettings().writeSettings();
-    const Utils::Key key = historyKeyOf(aspect);
-    if (!key.isEmpty())
-        Utils::HistoryCompleter(key).addEntry(choice);
+    addToHistory(aspect, choice);
 }
 
 // The combo box and the two buttons shared by the model and URL entry dialogs. OK takes the
 // trimmed text and stores it at once; an all-blank entry keeps the dialog open.
 void runEntryDialog(SettingsDialog &dialog, const QStringList &items, Utils::StringAspect &aspect)
 {
-    QComboBox *comboBox = dialog.addComboBox(items, aspect.value(), true);
+    QComboBox *comboBox = dialog.addComboBox(items, aspect.volatileValue(), true);
+    // The entry starts from the value the field shows, listed or not: OK or Return keeps it.
+    comboBox->setEditText(aspect.volatileValue());
     dialog.addSpacing(12);
 
     auto *cancelButton = new QPushButton(text(TrConstants::CANCEL), &dialog);
@@ -105,6 +146,10 @@ void showSelectionDialog(const QStringList &data,
     dialog.setLabelText(text);
     dialog.setComboBoxItems(data);
     dialog.setComboBoxEditable(false);
+    // The value the field shows is preselected, so that Return keeps it; the first entry only
+    // when it is not listed.
+    if (data.contains(aspect.volatileValue()))
+        dialog.setTextValue(aspect.volatileValue());
     dialog.setFixedSize(400, 150);
 
     if (dialog.exec() != QDialog::Accepted)
@@ -112,6 +157,52 @@ void showSelectionDialog(const QStringList &data,
     const QString choice = dialog.textValue();
     if (!choice.isEmpty())
         takeChoice(aspect, choice);
+}
+
+void showProviderSelectionDialog(const QStringList &providers, Utils::StringAspect &aspect)
+{
+    const QString before = aspect.volatileValue();
+    showSelectionDialog(providers, aspect, Tr::tr("Select LLM Provider"), Tr::tr("Providers:"));
+    if (aspect.value() != before)
+        offerProviderDefaults(aspect);
+}
+
+void offerProviderDefaults(Utils::StringAspect &providerAspect)
+{
+    GeneralSettings &s = generalSettings();
+    const bool completion = &providerAspect == &s.ccProvider;
+    if (!completion && &providerAspect != &s.caProvider)
+        return;
+    const QString providerName = providerAspect.value();
+    LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    if (!provider)
+        return;
+    Utils::StringAspect &urlAspect = completion ? s.ccUrl : s.caUrl;
+    Utils::StringAspect &templateAspect = completion ? s.ccTemplate : s.caTemplate;
+    const QString url = provider->url();
+    const QString suited = suitedTemplate(providerName, completion);
+    if (urlAspect.volatileValue() == url && templateAspect.volatileValue() == suited)
+        return;
+
+    QMessageBox question(
+        QMessageBox::Question,
+        Tr::tr("Provider Changed"),
+        Tr::tr("Use the default URL of %1, %2, and the template \"%3\", which "
+               "suits it, for %4?")
+            .arg(
+                providerName, url, suited, completion ? Tr::tr("code completion") : Tr::tr("chat")),
+        QMessageBox::Yes | QMessageBox::No,
+        Core::ICore::dialogParent());
+    question.setInformativeText(
+        Tr::tr("No keeps the URL %1 and the template \"%2\".")
+            .arg(urlAspect.volatileValue(), templateAspect.volatileValue()));
+    question.setTextFormat(Qt::PlainText);
+    question.setDefaultButton(QMessageBox::Yes);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    takeChoice(urlAspect, url);
+    takeChoice(templateAspect, suited);
 }
 
 void showModelsNotFoundDialog(Utils::StringAspect &aspect)
@@ -181,6 +272,15 @@ void showModelsNotFoundDialog(Utils::StringAspect &aspect)
 void showModelsNotSupportedDialog(Utils::StringAspect &aspect)
 {
     SettingsDialog dialog(text(TrConstants::MODEL_SELECTION), Core::ICore::dialogParent());
+    dialog.addLabel(text(TrConstants::MODEL_LISTING_NOT_SUPPORTED_INFO));
+    dialog.addSpacing(12);
+    runEntryDialog(dialog, historyOf(aspect), aspect);
+}
+
+void showModelsNotListedDialog(Utils::StringAspect &aspect)
+{
+    SettingsDialog dialog(text(TrConstants::MODEL_SELECTION), Core::ICore::dialogParent());
+    dialog.addLabel(text(TrConstants::LISTING_EMPTY));
     dialog.addLabel(text(TrConstants::MODEL_LISTING_NOT_SUPPORTED_INFO));
     dialog.addSpacing(12);
     runEntryDialog(dialog, historyOf(aspect), aspect);

@@ -3,23 +3,28 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/messagelog.h>
+#include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <texteditor/texteditor.h>
 #include <utils/theme/theme.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSocketNotifier>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <csignal>
@@ -80,6 +85,23 @@ void addProjectActions(QWidget *window)
         .addOnTriggered(window, [window] {
             ProjectExplorer::Internal::showProjectSettingsDialog(nullptr, window);
         });
+}
+
+// Why the settings would not reach the disk at exit, or nothing. The settings store writes a
+// new file beside the old one and renames it, so the folder must take a file with something in
+// it: opening one is not enough (a full disk or a file size limit fails only the write).
+QString settingsWriteProblem()
+{
+    const QFileInfo file(ICore::settings()->fileName());
+    if (!QDir().mkpath(file.absolutePath()))
+        return "its folder cannot be made";
+    if (file.exists() && !ICore::settings()->isWritable())
+        return "the file is read-only";
+    QTemporaryFile probe(file.absolutePath() + "/.tesselo-host-write-check-XXXXXX");
+    const QByteArray bytes(512, '#');
+    if (!probe.open() || probe.write(bytes) != bytes.size() || !probe.flush())
+        return probe.errorString();
+    return {};
 }
 
 } // namespace
@@ -178,9 +200,9 @@ int main(int argc, char *argv[])
     }
 
     if (parser.isSet(settingsPathOption))
-        ICore::setSettingsPath(parser.value(settingsPathOption));
+        Host::setSettingsPath(parser.value(settingsPathOption));
     if (parser.isSet(logOption))
-        MessageManager::setLogToStderr(true);
+        Host::setLogToStderr(true);
 
     PluginManager pluginManager;
     QObject::connect(
@@ -191,7 +213,7 @@ int main(int argc, char *argv[])
             }
             MessageManager::writeFlashing(line);
             // Problems with plug-ins always reach stderr as well.
-            if (!MessageManager::logToStderr())
+            if (!Host::logToStderr())
                 std::fprintf(stderr, "%s\n", qPrintable(line));
         });
     QStringList pluginPaths{PluginManager::defaultPluginPath()};
@@ -205,17 +227,22 @@ int main(int argc, char *argv[])
     addProjectActions(window);
     MessageManager::writeSilently(
         QString("Tesselo Host %1; settings in %2")
-            .arg(PluginManager::hostVersion(), ICore::settingsPath().toUserOutput()));
+            .arg(PluginManager::hostVersion(), Host::settingsPath().toUserOutput()));
     MessageManager::writeSilently(
         QString("Colour theme %1; chat background %2")
             .arg(Utils::Theme::creatorTheme()->id().isEmpty() ? QString("of the desktop")
                                                               : Utils::Theme::creatorTheme()->id(),
                  Utils::creatorColor(Utils::Theme::BackgroundColorNormal).name()));
+    if (const QString problem = settingsWriteProblem(); !problem.isEmpty()) {
+        MessageManager::writeFlashing(
+            QString("The settings file %1 cannot be written: changes will be lost at exit (%2)")
+                .arg(QDir::toNativeSeparators(ICore::settings()->fileName()), problem));
+    }
     PluginManager::loadPlugins();
     if (parser.isSet(projectOption)) {
         const auto folder
             = Utils::FilePath::fromString(QDir(parser.value(projectOption)).absolutePath());
-        if (!ProjectExplorer::ProjectManager::openProject(folder))
+        if (!ProjectExplorer::Host::openProject(folder))
             MessageManager::writeFlashing("Could not open the project " + folder.toUserOutput());
     }
     // Before the plug-ins' delayed initialisation, which finds the documents already open.

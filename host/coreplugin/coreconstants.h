@@ -5,6 +5,7 @@ namespace Core::Constants {
 // Action containers of the main window's menu bar.
 const char MENU_BAR[] = "MenuBar";
 const char M_FILE[] = "File";
+const char M_EDIT[] = "Edit";
 const char M_TOOLS[] = "Tools";
 const char M_WINDOW[] = "Window";
 const char M_HELP[] = "Help";
@@ -36,6 +37,7 @@ const char ABOUT_HOST[] = "QtCreator.AboutHost";
 const char OUTPUTPANE_PREFIX[] = "QtCreator.Pane.";
 const char OUTPUTPANE_GENERAL_MESSAGES[] = "QtCreator.Pane.GeneralMessages";
 const char TOGGLE_OUTPUT_PANE[] = "QtCreator.ToggleOutputPane";
+const char TOGGLE_LEFT_SIDEBAR[] = "QtCreator.ToggleLeftSidebar";
 
 // Output panes.
 const char GENERAL_MESSAGES_PANE[] = "GeneralMessages";

@@ -1,5 +1,7 @@
 #include <coreplugin/icore.h>
 
+#include <coreplugin/host/coresetup.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
@@ -33,14 +35,14 @@ ICore *ICore::instance()
     return &theCore;
 }
 
-void ICore::setSettingsPath(const QString &path)
+void Host::setSettingsPath(const QString &path)
 {
     CoreState &s = state();
     s.settings.reset();
     s.settingsPath = QDir::cleanPath(QDir(path).absolutePath());
 }
 
-Utils::FilePath ICore::settingsPath()
+Utils::FilePath Host::settingsPath()
 {
     CoreState &s = state();
     if (s.settingsPath.isEmpty()) {
@@ -55,11 +57,12 @@ Utils::FilePath ICore::settingsPath()
     return Utils::FilePath::fromString(s.settingsPath);
 }
 
-Utils::QtcSettings *ICore::settings()
+Utils::QtcSettings *ICore::settings(QSettings::Scope scope)
 {
+    Q_UNUSED(scope)
     CoreState &s = state();
     if (!s.settings) {
-        const Utils::FilePath folder = settingsPath();
+        const Utils::FilePath folder = Host::settingsPath();
         folder.ensureWritableDir();
         s.settings = std::make_unique<Utils::QtcSettings>(
             folder.pathAppended("tesselo-host.ini").toString(), QSettings::IniFormat);
@@ -69,10 +72,10 @@ Utils::QtcSettings *ICore::settings()
 
 Utils::FilePath ICore::userResourcePath(const QString &relativePath)
 {
-    return settingsPath().pathAppended("userdata").pathAppended(relativePath);
+    return Host::settingsPath().pathAppended("userdata").pathAppended(relativePath);
 }
 
-void ICore::setMainWindow(QMainWindow *window)
+void Host::setMainWindow(QMainWindow *window)
 {
     state().mainWindow = window;
 }

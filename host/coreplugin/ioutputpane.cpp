@@ -20,6 +20,11 @@ OutputPaneRegistry *OutputPaneRegistry::instance()
     static OutputPaneRegistry registry;
     return &registry;
 }
+
+QList<IOutputPane *> OutputPaneRegistry::allOutputPanes()
+{
+    return registeredPanes();
+}
 } // namespace Internal
 
 IOutputPane::IOutputPane(QObject *parent)
@@ -34,11 +39,6 @@ IOutputPane::~IOutputPane()
     registeredPanes().removeOne(this);
     emit Internal::OutputPaneRegistry::instance()->paneRemoved(this);
     delete m_filter;
-}
-
-const QList<IOutputPane *> IOutputPane::allOutputPanes()
-{
-    return registeredPanes();
 }
 
 QList<QWidget *> IOutputPane::toolBarWidgets() const

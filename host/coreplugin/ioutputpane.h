@@ -64,9 +64,6 @@ public:
     enum Flag { NoModeSwitch = 0, ModeSwitch = 1, WithFocus = 2, EnsureSizeHint = 4 };
     Q_DECLARE_FLAGS(Flags, Flag)
 
-    // Every pane alive, in the order they were made.
-    static const QList<IOutputPane *> allOutputPanes();
-
 public slots:
     void popup(int flags);
     void hide();

@@ -1,12 +1,26 @@
 #include <coreplugin/messagemanager.h>
 
+#include <coreplugin/host/messagelog.h>
+
 #include <cstdio>
 
 namespace Core {
 
-MessageManager::MessageManager()
-    : m_logToStderr(qEnvironmentVariableIntValue("TESSELO_HOST_LOG_STDERR") == 1)
-{}
+namespace {
+
+struct MessageLog
+{
+    bool logToStderr = qEnvironmentVariableIntValue("TESSELO_HOST_LOG_STDERR") == 1;
+    QStringList history;
+};
+
+MessageLog &messageLog()
+{
+    static MessageLog log;
+    return log;
+}
+
+} // namespace
 
 MessageManager *MessageManager::instance()
 {
@@ -34,27 +48,28 @@ void MessageManager::writeFlashing(const QStringList &messages)
     instance()->write(messages, true);
 }
 
-void MessageManager::setLogToStderr(bool enabled)
+void Host::setLogToStderr(bool enabled)
 {
-    instance()->m_logToStderr = enabled;
+    messageLog().logToStderr = enabled;
 }
 
-bool MessageManager::logToStderr()
+bool Host::logToStderr()
 {
-    return instance()->m_logToStderr;
+    return messageLog().logToStderr;
 }
 
-QStringList MessageManager::history()
+QStringList Host::messageHistory()
 {
-    return instance()->m_history;
+    return messageLog().history;
 }
 
 void MessageManager::write(const QStringList &lines, bool flash)
 {
-    m_history.append(lines);
-    if (m_history.size() > maxHistory())
-        m_history.remove(0, m_history.size() - maxHistory());
-    if (m_logToStderr) {
+    QStringList &history = messageLog().history;
+    history.append(lines);
+    if (history.size() > Host::maxMessageHistory())
+        history.remove(0, history.size() - Host::maxMessageHistory());
+    if (messageLog().logToStderr) {
         for (const QString &line : lines)
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);

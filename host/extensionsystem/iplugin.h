@@ -19,10 +19,9 @@ public:
     IPlugin();
     ~IPlugin() override;
 
-    // The older form of the initialisation hook; by default it calls the one without arguments.
+    // The form the plug-in manager calls; by default it calls the one without arguments.
     // Returning false refuses the plug-in, with errorString saying why.
     virtual bool initialize(const QStringList &arguments, QString *errorString);
-    virtual void initialize() {}
 
     // Called after every plug-in is initialised, before delayed initialisation.
     virtual void extensionsInitialized() {}
@@ -35,6 +34,10 @@ public:
 
 signals:
     void asynchronousShutdownFinished();
+
+protected:
+    // The hook plug-ins override; only initialize(arguments, errorString) calls it.
+    virtual void initialize() {}
 };
 
 } // namespace ExtensionSystem

@@ -1,14 +1,16 @@
 #include "client.h"
 
 #include <coreplugin/messagemanager.h>
-#include <projectexplorer/projectmanager.h>
 #include <languageserverprotocol/textsynchronization.h>
+#include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 #include <utils/qtcassert.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QTextDocument>
+#include <QThread>
 
 namespace LanguageClient {
 
@@ -18,22 +20,91 @@ using namespace LanguageServerProtocol;
 static constexpr int maxWaitingMessages = 1000;
 static constexpr qsizetype maxLogLineLength = 1000;
 
-Client::Client(BaseClientInterface *clientInterface, const Utils::Id &id)
-    : m_interface(clientInterface)
-    , m_id(id)
+// How long a client that goes waits for its interface's thread to end.
+static constexpr int interfaceJoinTimeoutMs = 5000;
+
+// Runs the interface on a thread of its own and hands calls to it queued, in the order made.
+class Client::InterfaceController
 {
-    QTC_ASSERT(m_interface, return );
-    m_interface->setParent(this);
-    connect(m_interface, &BaseClientInterface::messageReceived, this, &Client::handleMessage);
-    connect(m_interface, &BaseClientInterface::error, this, &Client::setError);
-    connect(m_interface, &BaseClientInterface::finished, this, [this] {
-        if (m_state != ShutdownRequested && m_state != Shutdown)
-            log(tr("The language server finished unexpectedly."));
-        m_state = m_state == ShutdownRequested || m_state == Shutdown ? Shutdown : Error;
-        m_responseHandlers.clear();
-        m_waitingMessages.clear();
-        emit finished();
-    });
+public:
+    explicit InterfaceController(BaseClientInterface *interface)
+        : m_interface(interface)
+    {
+        qRegisterMetaType<JsonRpcMessage>();
+        m_thread->setObjectName(QStringLiteral("LanguageClient interface"));
+        m_interface->moveToThread(m_thread);
+        m_thread->start();
+    }
+
+    ~InterfaceController()
+    {
+        // What was handed over before still reaches the interface: it is deleted on its thread
+        // after that, and the thread ends once it is gone.
+        QObject::connect(
+            m_interface, &QObject::destroyed, m_thread, &QThread::quit, Qt::DirectConnection);
+        m_interface->deleteLater();
+        if (m_thread->wait(QDeadlineTimer(interfaceJoinTimeoutMs))) {
+            delete m_thread;
+            return;
+        }
+        // A running thread must not be deleted: it is left to end, and goes when it does.
+        qWarning("LanguageClient: the interface's thread did not end within %d ms",
+                 interfaceJoinTimeoutMs);
+        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        if (m_thread->isFinished())
+            m_thread->deleteLater();
+    }
+
+    BaseClientInterface *interface() const { return m_interface; }
+
+    void start()
+    {
+        QMetaObject::invokeMethod(m_interface, &BaseClientInterface::start, Qt::QueuedConnection);
+    }
+
+    void sendMessage(const JsonRpcMessage &message)
+    {
+        BaseClientInterface *interface = m_interface;
+        QMetaObject::invokeMethod(
+            interface,
+            [interface, message] { interface->sendMessage(message); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    BaseClientInterface *const m_interface;
+    QThread *const m_thread = new QThread;
+};
+
+Client::Client(BaseClientInterface *clientInterface, const Utils::Id &id)
+    : m_id(id)
+{
+    QTC_ASSERT(clientInterface && !clientInterface->parent(), return );
+    m_interface = std::make_unique<InterfaceController>(clientInterface);
+    // Queued even when a signal is emitted on this thread, as it is from the interface's own.
+    connect(clientInterface,
+            &BaseClientInterface::messageReceived,
+            this,
+            &Client::handleMessage,
+            Qt::QueuedConnection);
+    connect(clientInterface,
+            &BaseClientInterface::error,
+            this,
+            &Client::setError,
+            Qt::QueuedConnection);
+    connect(
+        clientInterface,
+        &BaseClientInterface::finished,
+        this,
+        [this] {
+            if (m_state != ShutdownRequested && m_state != Shutdown)
+                log(tr("The language server finished unexpectedly."));
+            m_state = m_state == ShutdownRequested || m_state == Shutdown ? Shutdown : Error;
+            m_responseHandlers.clear();
+            m_waitingMessages.clear();
+            emit finished();
+        },
+        Qt::QueuedConnection);
     m_documentUpdateTimer.setSingleShot(true);
     m_documentUpdateTimer.setInterval(50);
     connect(&m_documentUpdateTimer, &QTimer::timeout, this, &Client::sendPendingDocumentChanges);
@@ -44,6 +115,9 @@ Client::~Client()
     m_responseHandlers.clear();
     for (auto it = m_openDocuments.cbegin(); it != m_openDocuments.cend(); ++it)
         disconnect(it.key(), nullptr, this, nullptr);
+    // The interface goes first, on its thread, while everything it might still report to is
+    // whole; what it reports now is dropped with this object's pending events.
+    m_interface.reset();
 }
 
 QString Client::stateString() const
@@ -71,11 +145,11 @@ void Client::start()
 {
     if (m_state != Uninitialized || !m_interface)
         return;
-    connect(m_interface,
+    connect(m_interface->interface(),
             &BaseClientInterface::started,
             this,
             &Client::initialize,
-            Qt::SingleShotConnection);
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     m_interface->start();
 }
 

@@ -4,9 +4,9 @@
 #include "languageclientsettings.h"
 #include "languageclientutils.h"
 
-#include <languageserverprotocol/lsptypes.h>
 #include <languageserverprotocol/diagnostics.h>
 #include <languageserverprotocol/initializemessages.h>
+#include <languageserverprotocol/lsptypes.h>
 #include <languageserverprotocol/shutdownmessages.h>
 #include <utils/id.h>
 
@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace ProjectExplorer {
@@ -33,12 +34,17 @@ namespace LanguageClient {
 // the document's version, which counts its edits, and their closing with "didClose". A request
 // sent with a response callback gets it called exactly once when the answer arrives, and never
 // after cancelRequest(). Delete a started client through LanguageClientManager::shutdownClient.
+//
+// The interface runs on a thread of its own: start() and every message reach it queued, so its
+// startImpl(), sendData() and parseData() run there, and its signals reach the client queued on
+// the client's thread. When the client goes, the interface is deleted on its thread and the
+// thread is joined (for a bounded time).
 class Client : public QObject
 {
     Q_OBJECT
 
 public:
-    // Takes ownership of the interface.
+    // Takes ownership of the interface, which has no parent: it moves to a thread of its own.
     explicit Client(BaseClientInterface *clientInterface, const Utils::Id &id = {});
     ~Client() override;
     Client(const Client &) = delete;
@@ -144,6 +150,8 @@ private:
     void forgetDocument(TextEditor::TextDocument *document,
                         const std::optional<Utils::FilePath> &overwriteFilePath = {});
 
+    class InterfaceController;
+
     struct OpenDocument
     {
         Utils::FilePath filePath;
@@ -152,7 +160,7 @@ private:
         bool changePending = false;
     };
 
-    BaseClientInterface *m_interface;
+    std::unique_ptr<InterfaceController> m_interface;
     Utils::Id m_id;
     QString m_name;
     State m_state = Uninitialized;

@@ -16,7 +16,7 @@ public:
     DocumentUri uri() const { return DocumentUri::fromProtocol(typedValue<QString>(uriKey)); }
     QList<QJsonObject> diagnostics() const { return array<QJsonObject>(diagnosticsKey); }
 
-    bool isValid() const override { return containsAll({uriKey, diagnosticsKey}); }
+    bool isValid() const override { return contains(uriKey) && contains(diagnosticsKey); }
 
     static constexpr char methodName[] = "textDocument/publishDiagnostics";
 

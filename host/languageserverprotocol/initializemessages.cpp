@@ -42,7 +42,7 @@ void InitializeParams::setCapabilities(const QJsonObject &capabilities)
 
 bool InitializeParams::isValid() const
 {
-    return containsAll({processIdKey, rootUriKey, capabilitiesKey});
+    return contains(processIdKey) && contains(rootUriKey) && contains(capabilitiesKey);
 }
 
 QString InitializeResult::serverName() const

@@ -138,9 +138,6 @@ protected:
         insert(key, elements);
     }
 
-    // Whether every key in keys is present.
-    bool containsAll(std::initializer_list<Key> keys) const;
-
     QJsonObject m_jsonObject;
 };
 

@@ -53,7 +53,7 @@ public:
     int character() const { return typedValue<int>(characterKey); }
     void setCharacter(int character) { insert(characterKey, character); }
 
-    bool isValid() const override { return containsAll({lineKey, characterKey}); }
+    bool isValid() const override { return contains(lineKey) && contains(characterKey); }
 
     // The document offset, or -1 when the position is invalid or its line does not exist. A
     // character past the end of its line is limited to the line's end.
@@ -87,7 +87,7 @@ public:
     // A cursor selecting the range; a null cursor when either end is outside the document.
     QTextCursor toSelection(QTextDocument *document) const;
 
-    bool isValid() const override { return containsAll({startKey, endKey}); }
+    bool isValid() const override { return contains(startKey) && contains(endKey); }
 
 private:
     using JsonObject::contains;
@@ -148,7 +148,8 @@ public:
 
     bool isValid() const override
     {
-        return containsAll({uriKey, languageIdKey, versionKey, textKey});
+        return contains(uriKey) && contains(languageIdKey) && contains(versionKey)
+               && contains(textKey);
     }
 
     // The protocol's language identifier for a MIME type ("cpp", "python", "plaintext"...),
@@ -178,7 +179,7 @@ public:
     Position position() const { return typedValue<Position>(positionKey); }
     void setPosition(const Position &position) { insert(positionKey, position); }
 
-    bool isValid() const override { return containsAll({textDocumentKey, positionKey}); }
+    bool isValid() const override { return contains(textDocumentKey) && contains(positionKey); }
 
 private:
     static constexpr Key textDocumentKey{"textDocument"};

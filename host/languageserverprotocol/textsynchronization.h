@@ -43,7 +43,10 @@ public:
     // The text of the first content change.
     QString text() const;
 
-    bool isValid() const override { return containsAll({textDocumentKey, contentChangesKey}); }
+    bool isValid() const override
+    {
+        return contains(textDocumentKey) && contains(contentChangesKey);
+    }
 
 private:
     static constexpr Key textDocumentKey{"textDocument"};

@@ -41,7 +41,6 @@ void Project::setNamedSettings(const Utils::Key &name, const QVariant &value)
     else if (!m_namedSettings.remove(name))
         return;
     save();
-    emit namedSettingsChanged(name);
 }
 
 Utils::Key Project::settingsGroup(const Utils::FilePath &projectDirectory)

@@ -30,7 +30,6 @@ public:
     static Utils::Key settingsGroup(const Utils::FilePath &projectDirectory);
 
 signals:
-    void namedSettingsChanged(const Utils::Key &name);
     void displayNameChanged();
 
 private:

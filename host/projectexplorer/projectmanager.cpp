@@ -2,8 +2,6 @@
 
 #include "project.h"
 
-#include <coreplugin/messagemanager.h>
-
 namespace ProjectExplorer {
 
 ProjectManager *ProjectManager::instance()
@@ -62,37 +60,18 @@ Project *ProjectManager::projectForFile(const Utils::FilePath &filePath)
     return best;
 }
 
-Project *ProjectManager::projectWithDirectory(const Utils::FilePath &directory)
+void ProjectManager::addProject(Project *project)
 {
-    const Utils::FilePath dir = directory.absoluteFilePath();
-    for (Project *project : std::as_const(instance()->m_projects)) {
-        if (project->projectDirectory() == dir)
-            return project;
-    }
-    return nullptr;
-}
-
-Project *ProjectManager::openProject(const Utils::FilePath &directory)
-{
-    if (directory.isEmpty() || !directory.isDir()) {
-        const QString message = tr("Cannot open \"%1\" as a project: it is not a folder.")
-                                    .arg(directory.toUserOutput());
-        qWarning("%s", qPrintable(message));
-        Core::MessageManager::writeSilently(message);
-        return nullptr;
-    }
-    if (Project *existing = projectWithDirectory(directory))
-        return existing;
     ProjectManager *self = instance();
-    auto project = new Project(directory);
+    if (!project || self->m_projects.contains(project))
+        return;
     self->m_projects.append(project);
     emit self->projectAdded(project);
     if (!self->m_startupProject)
         setStartupProject(project);
-    return project;
 }
 
-void ProjectManager::closeProject(Project *project)
+void ProjectManager::removeProject(Project *project)
 {
     ProjectManager *self = instance();
     if (!project || !self->m_projects.contains(project))
@@ -103,13 +82,6 @@ void ProjectManager::closeProject(Project *project)
         setStartupProject(self->m_projects.isEmpty() ? nullptr : self->m_projects.first());
     emit self->projectRemoved(project);
     delete project;
-}
-
-void ProjectManager::closeAllProjects()
-{
-    const QList<Project *> open = projects();
-    for (Project *project : open)
-        closeProject(project);
 }
 
 } // namespace ProjectExplorer

@@ -8,8 +8,9 @@ namespace ProjectExplorer {
 
 class Project;
 
-// The open projects. The startup project is the first one opened unless another is chosen;
-// closing it makes the first remaining project the startup project.
+// The open projects. The startup project is the first one added unless another is chosen;
+// removing it makes the first remaining project the startup project. The host opens folders as
+// projects through <projectexplorer/host/projects.h>.
 class ProjectManager : public QObject
 {
     Q_OBJECT
@@ -23,13 +24,11 @@ public:
     static void setStartupProject(Project *project);
     // The open project whose folder contains filePath (the innermost one), or null.
     static Project *projectForFile(const Utils::FilePath &filePath);
-    static Project *projectWithDirectory(const Utils::FilePath &directory);
 
-    // Opens an existing folder as a project; an already open folder returns its project.
-    // Returns null, with a logged reason, when the folder does not exist.
-    static Project *openProject(const Utils::FilePath &directory);
-    static void closeProject(Project *project);
-    static void closeAllProjects();
+    // The manager takes the project; the first one becomes the startup project.
+    static void addProject(Project *project);
+    // Announces the project's going, forgets it and deletes it.
+    static void removeProject(Project *project);
 
 signals:
     void projectAdded(ProjectExplorer::Project *project);

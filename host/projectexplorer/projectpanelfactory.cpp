@@ -18,9 +18,9 @@ QList<ProjectPanelFactory *> &registeredFactories()
 
 ProjectPanelFactory::ProjectPanelFactory()
 {
-    // Brings the list into being before the factory, so that a factory kept in a static is
-    // destroyed, and unregisters, while the list still exists.
-    registeredFactories();
+    // The list comes into being before the first factory, so that a factory kept in a static
+    // is destroyed, and unregisters, while the list still exists.
+    registeredFactories().append(this);
 }
 
 ProjectPanelFactory::~ProjectPanelFactory()
@@ -31,14 +31,6 @@ ProjectPanelFactory::~ProjectPanelFactory()
 ProjectSettingsWidget *ProjectPanelFactory::createWidget(Project *project) const
 {
     return m_widgetCreator ? m_widgetCreator(project) : nullptr;
-}
-
-void ProjectPanelFactory::registerFactory(ProjectPanelFactory *factory)
-{
-    QList<ProjectPanelFactory *> &factories = registeredFactories();
-    if (!factory || factories.contains(factory))
-        return;
-    factories.append(factory);
 }
 
 QList<ProjectPanelFactory *> ProjectPanelFactory::factories()

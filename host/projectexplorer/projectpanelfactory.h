@@ -12,8 +12,9 @@ namespace ProjectExplorer {
 class Project;
 class ProjectSettingsWidget;
 
-// Makes one panel of the project settings for a project. Registered factories are listed by
-// priority (lower first), then by display name.
+// Makes one panel of the project settings for a project. A factory registers itself when it is
+// constructed and leaves when destroyed; factories are listed by priority (lower first), then by
+// display name.
 class ProjectPanelFactory
 {
 public:
@@ -37,7 +38,6 @@ public:
     // A new widget for project, owned by the caller; null without a creator.
     ProjectSettingsWidget *createWidget(Project *project) const;
 
-    static void registerFactory(ProjectPanelFactory *factory);
     static QList<ProjectPanelFactory *> factories();
 
 private:

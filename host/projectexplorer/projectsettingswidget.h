@@ -24,18 +24,21 @@ public:
     void setUseGlobalSettingsCheckBoxEnabled(bool enabled);
 
     bool isUseGlobalSettingsCheckBoxVisible() const { return m_checkBoxVisible; }
-    void setUseGlobalSettingsCheckBoxVisible(bool visible);
 
     // The options page that holds the global counterpart of these settings; the panel links
     // to it when such a page exists.
     Utils::Id globalSettingsId() const { return m_globalSettingsId; }
-    void setGlobalSettingsId(Utils::Id id);
 
 signals:
     void useGlobalSettingsChanged(bool useGlobal);
     void useGlobalSettingsCheckBoxEnabledChanged(bool enabled);
     void useGlobalSettingsCheckBoxVisibleChanged(bool visible);
     void globalSettingsIdChanged(Utils::Id id);
+
+protected:
+    // What the panel shows around the widget is the subclass's to say.
+    void setUseGlobalSettingsCheckBoxVisible(bool visible);
+    void setGlobalSettingsId(Utils::Id id);
 
 private:
     bool m_useGlobalSettings = true;

@@ -8,8 +8,13 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace TextEditor {
 
@@ -67,8 +72,12 @@ void TextEditorWidget::setTextDocument(const QSharedPointer<TextDocument> &docum
     m_additionalCursors.clear();
     if (m_document)
         disconnect(m_document->document(), nullptr, this, nullptr);
-    m_document = document;
+    // The editor lets go of the old text document only here: it must outlive the switch.
+    const QSharedPointer<TextDocument> previous = std::exchange(m_document, document);
     setDocument(document->document());
+    // The text is drawn in the document's font: a document made elsewhere has the
+    // application's, not this editor's fixed-pitch one.
+    document->document()->setDefaultFont(font());
     connect(document->document(),
             &QTextDocument::contentsChange,
             this,
@@ -156,6 +165,22 @@ void TextEditorWidget::showSuggestion()
     m_shownAt.setKeepPositionOnInsert(true);
     document()->markContentsDirty(block.position(), block.length());
     viewport()->update();
+    revealSuggestion(block);
+}
+
+// A suggestion of several lines shown at the bottom of the view would be cut off: scroll it
+// into view, as far as the cursor line stays in view.
+void TextEditorWidget::revealSuggestion(const QTextBlock &block)
+{
+    const qreal lineHeight = fontMetrics().lineSpacing();
+    const QRectF shown = blockBoundingGeometry(block).translated(contentOffset());
+    const qreal below = shown.bottom() - viewport()->height();
+    if (below <= 0 || lineHeight <= 0)
+        return;
+    const int lines = std::min(int(std::ceil(below / lineHeight)),
+                               int(std::floor(cursorRect().top() / lineHeight)));
+    if (lines > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
 }
 
 void TextEditorWidget::hideSuggestion()

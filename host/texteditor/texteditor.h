@@ -72,6 +72,7 @@ private:
     void onCursorPositionChanged();
     void showSuggestion();
     void hideSuggestion();
+    void revealSuggestion(const QTextBlock &block);
     void dropSuggestion(std::unique_ptr<TextSuggestion> &&suggestion);
     bool handleMultiCursorKey(QKeyEvent *event);
 

@@ -2,6 +2,8 @@
 
 #include "texteditor.h"
 
+#include <texteditor/host/suggestiontext.h>
+
 #include <utils/stringutils.h>
 
 #include <QTextBlock>
@@ -30,6 +32,24 @@ TextSuggestion::TextSuggestion(const Data &suggestion, QTextDocument *sourceDocu
 }
 
 TextSuggestion::~TextSuggestion() = default;
+
+namespace Internal {
+
+class TextSuggestionAccess
+{
+public:
+    static QString remainingText(const TextSuggestion &suggestion)
+    {
+        return suggestion.remainingText();
+    }
+};
+
+} // namespace Internal
+
+QString Host::remainingText(const TextSuggestion &suggestion)
+{
+    return Internal::TextSuggestionAccess::remainingText(suggestion);
+}
 
 QString TextSuggestion::remainingText() const
 {

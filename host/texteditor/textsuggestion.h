@@ -12,6 +12,10 @@ namespace TextEditor {
 
 class TextEditorWidget;
 
+namespace Internal {
+class TextSuggestionAccess;
+}
+
 // A proposal shown in the editor as dimmed text at the cursor, which the user can accept whole,
 // by word or by line. The editor owns it once inserted and draws the part of its text that is
 // not yet in the document at currentPosition(); what follows the cursor stays in place.
@@ -50,18 +54,19 @@ public:
     QTextDocument *replacementDocument() { return &m_replacementDocument; }
     QTextDocument *sourceDocument() { return m_sourceDocument; }
 
-    // The proposal shown (host only; the platform's own code reads it from the list).
-    const Data &data() const { return m_suggestion; }
+private:
+    // The host's editor draws what is left; its tests read it through
+    // <texteditor/host/suggestiontext.h>.
+    friend class TextEditorWidget;
+    friend class CyclicSuggestion;
+    friend class Internal::TextSuggestionAccess;
+
     // What is still to be drawn at currentPosition(): the text past what is already typed.
     QString remainingText() const;
-
-protected:
-    void setData(const Data &data) { m_suggestion = data; }
     // The text typed through so far: the document from range.begin to the widget's cursor, or
     // no value when the cursor is before range.begin.
     static std::optional<QString> typedText(const Data &data, TextEditorWidget *widget);
 
-private:
     enum class Part { Word, Line };
     bool applyPart(Part part, TextEditorWidget *widget);
 

@@ -4,6 +4,7 @@
 #include "layoutbuilder.h"
 #include "macroexpander.h"
 #include "qtcsettings.h"
+#include <utils/host/historystore.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,8 +167,7 @@ QString BaseAspect::toolTip() const
 void BaseAspect::setToolTip(const QString &tooltip)
 {
     d->toolTip = tooltip;
-    for (QWidget *widget : subWidgets())
-        widget->setToolTip(tooltip);
+    forEachSubWidget([&tooltip](QWidget *widget) { widget->setToolTip(tooltip); });
 }
 
 bool BaseAspect::isReadOnly() const
@@ -178,8 +178,7 @@ bool BaseAspect::isReadOnly() const
 void BaseAspect::setReadOnly(bool readOnly)
 {
     d->readOnly = readOnly;
-    for (QWidget *widget : subWidgets())
-        updateSubWidgetStates(widget);
+    forEachSubWidget([this](QWidget *widget) { updateSubWidgetStates(widget); });
 }
 
 bool BaseAspect::isAutoApply() const
@@ -202,10 +201,10 @@ void BaseAspect::setEnabled(bool enabled)
     if (d->enabled == enabled)
         return;
     d->enabled = enabled;
-    for (QWidget *widget : subWidgets()) {
+    forEachSubWidget([this, enabled](QWidget *widget) {
         widget->setEnabled(enabled);
         updateSubWidgetStates(widget);
-    }
+    });
     emit enabledChanged(enabled);
 }
 
@@ -231,13 +230,13 @@ bool BaseAspect::isVisible() const
 void BaseAspect::setVisible(bool visible)
 {
     d->visible = visible;
-    for (QWidget *widget : subWidgets()) {
+    forEachSubWidget([visible](QWidget *widget) {
         // Showing a widget that has no parent yet would open it as a window of its own.
         if (!visible)
             widget->hide();
         else if (widget->parentWidget())
             widget->show();
-    }
+    });
 }
 
 QVariant BaseAspect::variantValue() const
@@ -409,14 +408,14 @@ void BaseAspect::registerSubWidget(QWidget *widget)
     updateSubWidgetStates(widget);
 }
 
-QList<QWidget *> BaseAspect::subWidgets() const
+void BaseAspect::forEachSubWidget(const std::function<void(QWidget *)> &func)
 {
-    QList<QWidget *> widgets;
-    for (const QPointer<QWidget> &widget : d->subWidgets) {
+    // A copy: func may make or drop widgets of the aspect.
+    const QList<QPointer<QWidget>> widgets = d->subWidgets;
+    for (const QPointer<QWidget> &widget : widgets) {
         if (widget)
-            widgets.append(widget);
+            func(widget);
     }
-    return widgets;
 }
 
 void BaseAspect::updateSubWidgetStates(QWidget *widget) const
@@ -702,7 +701,7 @@ void StringAspect::commitHistory(const QString &text)
 {
     if (m_historyKey.isEmpty() || m_displayStyle != LineEditDisplay)
         return;
-    HistoryCompleter::addEntry(m_historyKey, text);
+    Host::addHistoryEntry(m_historyKey, text);
     prune(m_lineEdits);
     for (const QPointer<QLineEdit> &edit : std::as_const(m_lineEdits)) {
         if (auto completer = qobject_cast<HistoryCompleter *>(edit->completer()))
@@ -833,7 +832,7 @@ void FilePathAspect::addToLayoutImpl(Layouting::Layout &parent)
     });
     connect(chooser, &PathChooser::editingFinished, this, [this, chooser] {
         if (!m_historyKey.isEmpty())
-            HistoryCompleter::addEntry(m_historyKey, chooser->text());
+            Host::addHistoryEntry(m_historyKey, chooser->text());
     });
 }
 
@@ -850,9 +849,8 @@ void FilePathAspect::volatileValueToWidgets()
 
 // AspectContainer
 
-AspectContainer::AspectContainer(QObject *parent)
-    : QObject(parent)
-    , d(std::make_unique<Internal::AspectContainerPrivate>())
+AspectContainer::AspectContainer()
+    : d(std::make_unique<Internal::AspectContainerPrivate>())
 {}
 
 AspectContainer::~AspectContainer()
@@ -995,13 +993,6 @@ void AspectContainer::toMap(Store &map) const
 {
     for (BaseAspect *aspect : std::as_const(d->aspects))
         aspect->toMap(map);
-}
-
-Store AspectContainer::toMap() const
-{
-    Store map;
-    toMap(map);
-    return map;
 }
 
 void AspectContainer::setAutoApply(bool on)

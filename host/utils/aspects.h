@@ -144,7 +144,8 @@ protected:
     void addLabeledItem(Layouting::Layout &parent, QWidget *widget);
     // Widgets made for the aspect follow its tool tip, enabled, visible and read-only state.
     void registerSubWidget(QWidget *widget);
-    QList<QWidget *> subWidgets() const;
+    // Calls func for every widget registered with the aspect that still exists.
+    void forEachSubWidget(const std::function<void(QWidget *)> &func);
 
     template<class Widget, typename... Args>
     Widget *createSubWidget(Args &&...args)
@@ -466,7 +467,9 @@ public:
     using Layouter = std::function<Layouting::Layout()>;
     using const_iterator = QList<BaseAspect *>::const_iterator;
 
-    explicit AspectContainer(QObject *parent = nullptr);
+    // As on the platform of this era, a container has no parent: it is a member or a static
+    // object, or another object adopts it with setParent().
+    AspectContainer();
     ~AspectContainer() override;
 
     AspectContainer(const AspectContainer &) = delete;
@@ -492,7 +495,6 @@ public:
 
     virtual void fromMap(const Store &map);
     virtual void toMap(Store &map) const;
-    Store toMap() const;
 
     void setAutoApply(bool on);
     bool isAutoApply() const;

@@ -1,5 +1,7 @@
 #include "historycompleter.h"
 
+#include <utils/host/historystore.h>
+
 #include "aspects.h"
 #include "qtcsettings.h"
 
@@ -18,59 +20,72 @@ HistoryCompleter::HistoryCompleter(const Key &historyKey, QObject *parent)
     reload();
 }
 
+HistoryCompleter::~HistoryCompleter() = default;
+
+bool HistoryCompleter::historyExistsFor(const Key &historyKey)
+{
+    return !Host::historyEntries(historyKey).isEmpty();
+}
+
 void HistoryCompleter::addEntry(const QString &text)
 {
-    addEntry(m_historyKey, text);
+    Host::addHistoryEntry(m_historyKey, text);
+    reload();
+}
+
+void HistoryCompleter::clearHistory()
+{
+    Host::clearHistory(m_historyKey);
     reload();
 }
 
 void HistoryCompleter::reload()
 {
-    m_model->setStringList(entries(m_historyKey));
+    m_model->setStringList(Host::historyEntries(m_historyKey));
 }
 
-Key HistoryCompleter::settingsKey(const Key &historyKey)
+Key Host::historySettingsKey(const Key &historyKey)
 {
     return "CompleterHistory/" + historyKey;
 }
 
-QStringList HistoryCompleter::entries(const Key &historyKey)
+QStringList Host::historyEntries(const Key &historyKey)
 {
     if (historyKey.isEmpty())
         return {};
     QtcSettings *settings = BaseAspect::qtcSettings();
     if (!settings)
         return {};
-    return settings->value(settingsKey(historyKey)).toStringList();
+    return settings->value(historySettingsKey(historyKey)).toStringList();
 }
 
-void HistoryCompleter::addEntry(const Key &historyKey, const QString &text)
+void Host::addHistoryEntry(const Key &historyKey, const QString &text)
 {
     if (historyKey.isEmpty() || text.trimmed().isEmpty())
         return;
     QtcSettings *settings = BaseAspect::qtcSettings();
     if (!settings)
         return;
-    QStringList list = entries(historyKey);
+    QStringList list = historyEntries(historyKey);
     if (!list.isEmpty() && list.first() == text)
         return;
     list.removeAll(text);
     list.prepend(text);
-    while (list.size() > maximumEntries())
+    while (list.size() > maximumHistoryEntries())
         list.removeLast();
-    settings->setValue(settingsKey(historyKey), list);
+    settings->setValue(historySettingsKey(historyKey), list);
     settings->sync();
 }
 
-void HistoryCompleter::clearHistory(const Key &historyKey)
+void Host::clearHistory(const Key &historyKey)
 {
     if (QtcSettings *settings = BaseAspect::qtcSettings()) {
-        settings->remove(settingsKey(historyKey));
+        settings->remove(historySettingsKey(historyKey));
         settings->sync();
     }
 }
 
-int HistoryCompleter::maximumEntries()
+int Host::maximumHistoryEntries()
 {
     return 50;
 }

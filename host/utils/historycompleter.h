@@ -3,17 +3,18 @@
 #include "store.h"
 
 #include <QCompleter>
-#include <QStringList>
 
 QT_BEGIN_NAMESPACE
-class QLineEdit;
 class QStringListModel;
 QT_END_NAMESPACE
 
 namespace Utils {
 
+class StringAspect;
+
 // The list of values a user has entered in a field, kept in the host settings store under
-// "CompleterHistory/" followed by the history key, newest first and without duplicates.
+// "CompleterHistory/" followed by the history key, newest first and without duplicates. A
+// completer belongs to its line edit (made with it as parent, destroyed with it).
 class HistoryCompleter : public QCompleter
 {
     Q_OBJECT
@@ -21,20 +22,19 @@ class HistoryCompleter : public QCompleter
 public:
     HistoryCompleter(const Key &historyKey, QObject *parent = nullptr);
 
-    Key historyKey() const { return m_historyKey; }
+    static bool historyExistsFor(const Key &historyKey);
 
-    // Adds the line edit's current text to the history; the completer follows at once.
+    // Puts text first in the history; the completer follows at once.
     void addEntry(const QString &text);
-    void reload();
-
-    static Key settingsKey(const Key &historyKey);
-    static QStringList entries(const Key &historyKey);
-    // Puts text first, dropping an older copy of it; empty or blank text is not recorded.
-    static void addEntry(const Key &historyKey, const QString &text);
-    static void clearHistory(const Key &historyKey);
-    static int maximumEntries();
+    void clearHistory();
 
 private:
+    ~HistoryCompleter() override;
+
+    friend class StringAspect;
+    // Reads the list again, after another field of the same history added to it.
+    void reload();
+
     Key m_historyKey;
     QStringListModel *m_model = nullptr;
 };

@@ -52,13 +52,6 @@ Icon::Icon(std::initializer_list<IconMaskAndColor> args, IconStyleOptions style)
     , m_style(style)
 {}
 
-Icon::Icon(std::initializer_list<std::pair<QString, Theme::Color>> args, IconStyleOptions style)
-    : m_style(style)
-{
-    for (const auto &[path, color] : args)
-        m_masks.append({FilePath::fromString(path), color});
-}
-
 Icon::Icon(const IconMaskAndColors &args, IconStyleOptions style)
     : m_masks(args)
     , m_style(style)

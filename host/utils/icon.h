@@ -5,10 +5,10 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPair>
 #include <QPixmap>
 
 #include <initializer_list>
-#include <utility>
 
 namespace Utils {
 
@@ -28,13 +28,11 @@ public:
     };
     Q_DECLARE_FLAGS(IconStyleOptions, IconStyleOption)
 
-    using IconMaskAndColor = std::pair<FilePath, Theme::Color>;
+    using IconMaskAndColor = QPair<FilePath, Theme::Color>;
     using IconMaskAndColors = QList<IconMaskAndColor>;
 
     Icon() = default;
     Icon(std::initializer_list<IconMaskAndColor> args, IconStyleOptions style = ToolBarStyle);
-    Icon(std::initializer_list<std::pair<QString, Theme::Color>> args,
-         IconStyleOptions style = ToolBarStyle);
     Icon(const IconMaskAndColors &args, IconStyleOptions style = ToolBarStyle);
     // A plain image, drawn as it is.
     explicit Icon(const FilePath &imageFileName);

@@ -128,7 +128,6 @@ public:
     Layout(Kind kind, const Items &items);
 
     Kind kind() const;
-    QLayout *layout() const;
 
     void addItem(const Item &item);
     void addItems(const Items &items);
@@ -146,6 +145,11 @@ public:
     QWidget *emerge() const;
 
 private:
+    // The platform's Layout does not hand out its QLayout; only a layout nested in another reads
+    // it.
+    friend class Item;
+    QLayout *layout() const;
+
     struct Private;
     std::shared_ptr<Private> d;
 };

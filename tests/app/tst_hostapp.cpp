@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 // Runs the real tesselo-host the way a user does, under the offscreen platform.
 class tst_HostApp : public QObject
 {
@@ -18,9 +22,21 @@ private:
         QString err;
     };
 
-    Run run(const QStringList &arguments, const QMap<QString, QString> &env = {})
+    Run run(const QStringList &arguments,
+            const QMap<QString, QString> &env = {},
+            bool noFileWrites = false)
     {
         QProcess process;
+        if (noFileWrites) {
+            // Every write to a file fails (EFBIG) instead of ending the process.
+            process.setChildProcessModifier([] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit none{};
+                ::getrlimit(RLIMIT_FSIZE, &none);
+                none.rlim_cur = 0;
+                ::setrlimit(RLIMIT_FSIZE, &none);
+            });
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("TESSELO_HOST_LOG_STDERR");
         environment.remove("TESSELO_HOST_SETTINGS_PATH");
@@ -209,6 +225,36 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         // Closing the window saved its state.
         QVERIFY(QFile::exists(settings.filePath("tesselo-host.ini")));
+    }
+
+    // Settings that cannot be written would be lost at exit: the host says so once, at start,
+    // in General Messages (here on stderr). As root a read-only folder takes writes all the
+    // same, so the folder is made impossible, or every write fails past a size limit.
+    void settingsThatCannotBeWrittenAreReportedOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a file where the folder should be") << "under a file";
+        QTest::newRow("no byte can be written") << "size limit";
+        QTest::newRow("writable") << "";
+    }
+
+    void settingsThatCannotBeWrittenAreReportedOnce()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QString folder = root.filePath("settings");
+        if (how == "under a file") {
+            QFile blocker(root.filePath("blocker"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            folder = root.filePath("blocker/settings");
+        }
+        const Run result = run({"--settings-path", folder, "--log-to-stderr", "--quit-after", "0"},
+                               {},
+                               how == "size limit");
+        QCOMPARE(result.exitCode, 0);
+        const int said = int(result.err.count("cannot be written: changes will be lost at exit"));
+        QVERIFY2(said == (how.isEmpty() ? 0 : 1), qPrintable(result.err));
     }
 
     void missingProjectFolderIsReported()

@@ -454,9 +454,9 @@ private slots:
         QFETCH(QString, provider);
         QFETCH(QString, promptTemplate);
         configure(provider, promptTemplate, m_server->baseUrl());
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         m_server->setDefaultReply(ScriptedReply::json(200, "{}"));
         ChatModel model;
+        model.setTokensThreshold(1000);
         ClientInterface client(&model);
         QSignalSpy errors(&client, &ClientInterface::errorOccurred);
         const QString question(4004, 'q');

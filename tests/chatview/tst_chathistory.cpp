@@ -10,7 +10,9 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 
@@ -75,7 +77,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         // Before any settings are read, so they and the history folder live in this run only.
-        Core::ICore::setSettingsPath(m_home.path());
+        Core::Host::setSettingsPath(m_home.path());
         LLMCore::ProvidersManager::instance()->registerProvider<Providers::OllamaProvider>();
         Templates::registerTemplates();
     }
@@ -90,7 +92,7 @@ private slots:
         chat.caAutosave.setValue(true);
     }
 
-    void cleanup() { ProjectExplorer::ProjectManager::closeAllProjects(); }
+    void cleanup() { ProjectExplorer::Host::closeAllProjects(); }
 
     void aChatFileIsIndentedJsonWithItsVersionMessagesAndTotal()
     {
@@ -233,7 +235,6 @@ private slots:
 
     void loadingAConversationOverTheLimitKeepsItWhole()
     {
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         QJsonArray messages;
         for (const char fill : {'a', 'b', 'c'})
             messages.append(QJsonObject{{"role", 1}, {"content", QString(2400, QChar(fill))}});
@@ -241,6 +242,7 @@ private slots:
         QVERIFY(writeFile(
             path, QJsonDocument(QJsonObject{{"version", "0.1"}, {"messages", messages}}).toJson()));
 
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         ChatRootView view;
         QVERIFY(view.loadHistory(path));
         const QStringList whole{QString(2400, 'a'), QString(2400, 'b'), QString(2400, 'c')};
@@ -250,6 +252,7 @@ private slots:
         view.chatModel()->addMessage("A reply", ChatModel::Assistant, "{r}");
         view.autosave();
         QCOMPARE(jsonOf(path).value("messages").toArray().size(), 4);
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(8000);
     }
 
     void theSuggestedNameIsTheFirstLineMadeSafeAndTheTime_data()
@@ -509,7 +512,7 @@ private slots:
         const QString projectDir = m_files.filePath("project");
         QVERIFY(QDir().mkpath(projectDir));
         ProjectExplorer::Project *project
-            = ProjectExplorer::ProjectManager::openProject(Utils::FilePath::fromString(projectDir));
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(projectDir));
         QVERIFY(project);
         const QString chats = m_files.filePath("project-chats/deeper");
         Settings::ProjectSettings(project).chatHistoryPath.setValue(chats);

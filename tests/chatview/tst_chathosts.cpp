@@ -47,7 +47,7 @@ void fill(ChatModel *model, int count)
 int panesNamed(const Utils::Id &id)
 {
     int count = 0;
-    for (Core::IOutputPane *pane : Core::IOutputPane::allOutputPanes())
+    for (Core::IOutputPane *pane : Core::Internal::OutputPaneRegistry::allOutputPanes())
         count += pane->id() == id;
     return count;
 }
@@ -103,8 +103,8 @@ private slots:
         QCOMPARE(sideBarChatsNamed("TesseloChat"), 1);
         {
             Internal::TesseloPlugin plugin;
-            plugin.initialize();
-            plugin.initialize();
+            plugin.initialize({}, nullptr);
+            plugin.initialize({}, nullptr);
             QCOMPARE(panesNamed("TesseloChat"), 2);
             QCOMPARE(sideBarChatsNamed("TesseloChat"), 2);
         }

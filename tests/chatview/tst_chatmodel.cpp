@@ -1,5 +1,4 @@
 #include "ChatView/chatmodel.h"
-#include "settings/chatassistantsettings.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -59,7 +58,6 @@ class tst_ChatModel : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Settings::chatAssistantSettings().caTokensThreshold.setValue(8000); }
 
     void estimatesAQuarterTokenPerCodeUnitRoundedDown_data()
     {
@@ -177,8 +175,8 @@ private slots:
         QFETCH(QList<int>, sent);
         QFETCH(bool, questionFits);
 
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
         ChatModel model;
+        model.setTokensThreshold(1000);
         QStringList all;
         int total = 0;
         for (int i = 0; i < tokens.size(); ++i) {
@@ -209,13 +207,14 @@ private slots:
 
     void aLowerThresholdIsAnnouncedAndChangesOnlyWhatIsSent()
     {
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(2000);
         ChatModel model;
+        model.setTokensThreshold(2000);
         QSignalSpy thresholdChanged(&model, &ChatModel::tokensThresholdChanged);
         model.addMessage(ofTokens(900), ChatModel::User, {});
         model.addMessage(ofTokens(900), ChatModel::Assistant, "r1");
 
-        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        model.setTokensThreshold(1000);
+        model.setTokensThreshold(1000);
         QCOMPARE(thresholdChanged.count(), 1);
         QCOMPARE(model.tokensThreshold(), 1000);
 

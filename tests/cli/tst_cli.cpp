@@ -411,6 +411,11 @@ private slots:
             << ollamaStream({" \n ", ""}) << QStringList() << 1 << "suggestion from";
         QTest::newRow("a server that never answers, past --timeout")
             << none << QStringList{"--timeout", "1"} << 1 << "no complete reply within 1 s";
+        // The longest bound still fails at once on a refused connection: it is a bound, not a
+        // wait.
+        QTest::newRow("the longest --timeout")
+            << none << QStringList{"--timeout", "86400", "--url", refusingUrl()} << 1
+            << "Connection refused";
         QTest::newRow("a template that does not exist")
             << none << QStringList{"--template", "Nope FIM"} << 2
             << "no code completion template \"Nope FIM\"";
@@ -715,6 +720,35 @@ private slots:
         QCOMPARE(names.contains("chat.probe"), !options.contains("--completion"));
     }
 
+    // Without a credential store, only a provider in use that needs a key makes that worth a
+    // word on standard error; a local server needs none.
+    void theCredentialStoreIsMentionedOnlyWhenAKeyIsNeeded_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("mentioned");
+        QTest::newRow("Ollama for both") << QStringList{"models"} << false;
+        QTest::newRow("chat with Ollama") << QStringList{"chat", "hello"} << false;
+        QTest::newRow("chat with Claude")
+            << QStringList{"chat", "hello", "--provider", "Claude", "--url", refusingUrl()} << true;
+        QTest::newRow("doctor with OpenRouter for chat")
+            << QStringList{"doctor", "--chat", "--provider", "OpenRouter", "--url", refusingUrl()}
+            << true;
+    }
+
+    void theCredentialStoreIsMentionedOnlyWhenAKeyIsNeeded()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, mentioned);
+        m_server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[{"name":"a"}]})"));
+        m_server.setRoute("/api/chat", ollamaChatStream({"Hi."}));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A session bus that is not there: the store cannot be reached.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        Cli cli(arguments + QStringList{"--settings-path", m_home->path()}, environment);
+        QVERIFY(cli.waitForFinished());
+        QCOMPARE(cli.err.count("Credential store"), mentioned ? 1 : 0);
+    }
+
     void theCommandLineIsChecked_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -740,6 +774,13 @@ private slots:
         QTest::newRow("a timeout that is no number")
             << QStringList{"models", "--timeout", "soon"} << 2
             << "tesselo-cli: --timeout needs a whole number";
+        // In milliseconds these would wrap around an int: a bound of 0.7 s, or a negative one
+        // that never fires.
+        for (const char *seconds : {"0", "-1", "86401", "2147484", "4294968", "99999999999"}) {
+            QTest::newRow(qPrintable(QString("a timeout of %1 s").arg(seconds)))
+                << QStringList{"chat", "hello", "--timeout", seconds} << 2
+                << "tesselo-cli: --timeout needs a whole number of seconds from 1 to 86400 (24 h)";
+        }
         QTest::newRow("chat without a message")
             << QStringList{"chat"} << 2 << "tesselo-cli: chat needs a MESSAGE";
     }

@@ -25,12 +25,18 @@ std::unique_ptr<TextDocument> trackedDocument(const QString &fileName, int lines
     for (int line = 0; line < lines; ++line)
         text << QStringLiteral("%1 line %2").arg(fileName).arg(line);
     document->setPlainText(text.join('\n'));
-    QObject::connect(document.get(),
-                     &TextDocument::contentsChangedWithPosition,
-                     document.get(),
-                     [doc = document.get()](int position, int removed, int added) {
-                         ChangesManager::instance().recordChange(doc, position, removed, added);
-                     });
+    QObject::connect(
+        document.get(),
+        &TextDocument::contentsChangedWithPosition,
+        document.get(),
+        [doc = document.get()](int position, int removed, int added) {
+            ChangesManager::instance().recordChange(
+                doc,
+                position,
+                removed,
+                added,
+                int(Tesselo::Settings::codeCompletionSettings().ccMaxChangesCacheSize()));
+        });
     return document;
 }
 
@@ -143,13 +149,13 @@ private slots:
         alignas(TextDocument) unsigned char storage[sizeof(TextDocument)];
         auto *closed = new (storage) TextDocument;
         closed->setPlainText("closed line");
-        ChangesManager::instance().recordChange(closed, 0, 0, 1);
+        ChangesManager::instance().recordChange(closed, 0, 0, 1, 10);
         closed->~TextDocument();
 
         auto *reused = new (storage) TextDocument;
         reused->setPlainText("first\nsecond");
         QCOMPARE(ChangesManager::instance().recentChangesText(reused).right(12), "closed line\n");
-        ChangesManager::instance().recordChange(reused, 7, 0, 1);
+        ChangesManager::instance().recordChange(reused, 7, 0, 1, 10);
 
         QCOMPARE(newLinesFor(observer.get(), before), "closed line\nsecond\n");
         QVERIFY(!ChangesManager::instance().recentChangesText(reused).contains("second"));
@@ -162,9 +168,9 @@ private slots:
         const auto observer = trackedDocument("observer.cpp");
         const QString before = ChangesManager::instance().recentChangesText(observer.get());
         const auto edited = trackedDocument("c");
-        ChangesManager::instance().recordChange(edited.get(), 100000, 0, 1);
-        ChangesManager::instance().recordChange(edited.get(), -5, 0, 1);
-        ChangesManager::instance().recordChange(nullptr, 0, 0, 1);
+        ChangesManager::instance().recordChange(edited.get(), 100000, 0, 1, 10);
+        ChangesManager::instance().recordChange(edited.get(), -5, 0, 1, 10);
+        ChangesManager::instance().recordChange(nullptr, 0, 0, 1, 10);
         QCOMPARE(newLinesFor(observer.get(), before), QString());
     }
 };

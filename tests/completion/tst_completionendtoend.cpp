@@ -1,6 +1,7 @@
 // Completion as a user meets it: a real main window with the plug-in, its client and in-process
 // server, a real editor, and the test model server as the Ollama URL.
 
+#include "completion/completionstatus.h"
 #include "completion/tesseloclient.h"
 #include "plugin/tesseloplugin.h"
 #include "settings/codecompletionsettings.h"
@@ -11,7 +12,9 @@
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/mainwindow.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/projectmanager.h>
+#include <texteditor/host/suggestiontext.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
 
@@ -80,11 +83,12 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_plugin = std::make_unique<TesseloPlugin>();
-        m_plugin->initialize();
+        m_plugin->initialize({}, nullptr);
         QVERIFY(m_plugin->delayedInitialize());
         m_client = qobject_cast<Tesselo::TesseloClient *>(
             LanguageClient::LanguageClientManager::clients().value(0));
-        QVERIFY(m_client && m_client->reachable());
+        QVERIFY(m_client);
+        QTRY_VERIFY(m_client->reachable());
     }
 
     void cleanup()
@@ -110,7 +114,8 @@ private slots:
         const QString prompt = m_server.lastRequest().json().value("prompt").toString();
         QVERIFY2(prompt.contains("int main()\n{\n    int ab"), qPrintable(prompt));
         QTRY_VERIFY(editor->suggestionVisible());
-        QCOMPARE(editor->currentSuggestion()->remainingText(), QString("Value = 42;"));
+        QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()),
+                 QString("Value = 42;"));
         QCOMPARE(documentText(editor), QString("int main()\n{\n    int ab\n}\n"));
         QCOMPARE(m_server.requestCount(), 1);
     }
@@ -136,14 +141,14 @@ private slots:
         ProjectExplorer::Project *project = nullptr;
         const auto closeProject = qScopeGuard([&project] {
             if (project)
-                ProjectExplorer::ProjectManager::closeProject(project);
+                ProjectExplorer::Host::closeProject(project);
         });
         TextEditorWidget *editor = nullptr;
         auto switchOff = [&project] {
             switchCompletionOff(project);
         };
         if (what == "project" || what == "switched off") {
-            project = ProjectExplorer::ProjectManager::openProject(
+            project = ProjectExplorer::Host::openProject(
                 Utils::FilePath::fromString(projectFolder.path()));
             QVERIFY(project);
             if (what == "project")
@@ -228,7 +233,8 @@ private slots:
         QVERIFY(!delayTimer());
         QVERIFY(m_server.waitForRequests(1));
         QTRY_VERIFY(editor->suggestionVisible());
-        QCOMPARE(editor->currentSuggestion()->remainingText(), QString("Value = 42;"));
+        QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()),
+                 QString("Value = 42;"));
     }
 
     void theShortcutAsksForNothingWhileTextIsSelectedOrASuggestionShows()
@@ -286,6 +292,68 @@ private slots:
         QTRY_VERIFY(next->suggestionVisible());
     }
 
+    // The client's server reads the document when the request reaches it, on the GUI thread,
+    // and keeps only what it read: a document that goes, before or after, is never touched
+    // again (the sanitizer run holds this), and a client that goes ends its model request.
+    void aDocumentOrAClientThatGoesMidRequestIsNeverTouchedAgain_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("the document closes while the model answers") << "close";
+        QTest::newRow("the document closes before the server reads the request") << "close first";
+        QTest::newRow("the client shuts down while the model answers") << "shut down";
+        QTest::newRow("the document closes, then the client shuts down") << "close, shut down";
+    }
+
+    void aDocumentOrAClientThatGoesMidRequestIsNeverTouchedAgain()
+    {
+        QFETCH(QString, what);
+        LogCapture log;
+        m_server.setRoute("/api/generate", ollamaReply({"Value = 42;"}).step());
+        QPointer<TextEditorWidget> editor = open("going.cpp", "int value = \n", 0, 12);
+        QPointer<TextEditor::TextDocument> document = editor->textDocument();
+        auto closeDocument = [&] {
+            Core::EditorManager::closeAllDocuments(false);
+            QTRY_VERIFY(!editor);
+            QTRY_VERIFY(!document);
+        };
+        m_client->requestCompletions(editor);
+        if (what == "close first") {
+            // The request is still on its way to the server's thread and back.
+            QVERIFY(!log.containsStartingWith("Sending request to llm"));
+            closeDocument();
+        }
+        QVERIFY(m_server.waitForRequests(1));
+        QVERIFY(Tesselo::CompletionStatus::instance().isRunning());
+        if (what == "close first") {
+            QVERIFY(log.all().contains("Error: Document is not available for"));
+            QCOMPARE(m_server.lastRequest().json().value("prompt").toString(), QString());
+        }
+        if (what.startsWith("close") && what != "close first")
+            closeDocument();
+
+        if (what.contains("shut down")) {
+            QPointer<Tesselo::TesseloClient> client = m_client;
+            LanguageClient::LanguageClientManager::shutdownClient(client);
+            QTRY_VERIFY(!client);
+            // The model request went with its server: the connection closes unanswered.
+            QTRY_COMPARE(m_server.openConnectionCount(), 0);
+            QVERIFY(!log.containsStartingWith("Full response"));
+            QVERIFY(!Tesselo::CompletionStatus::instance().isRunning());
+            return;
+        }
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("SOFT ASSERT: .*editor"));
+        QVERIFY(m_server.sendPieces(1));
+        QTRY_VERIFY(log.containsStartingWith("Full response"));
+        QVERIFY(!Tesselo::CompletionStatus::instance().isRunning());
+        // The client goes on; answers reach it in order, so by the time the next editor shows
+        // its suggestion, the answer for the closed one has been dropped.
+        TextEditorWidget *next = open("after.cpp", "int after = \n", 0, 12);
+        m_client->requestCompletions(next);
+        QVERIFY(m_server.waitForRequests(2));
+        QVERIFY(m_server.sendPieces(1));
+        QTRY_VERIFY(next->suggestionVisible());
+    }
+
     void whatIsShown_data()
     {
         QTest::addColumn<bool>("multiLine");
@@ -309,7 +377,7 @@ private slots:
         TextEditorWidget *editor = open("shown.cpp", "void f()\n{\n    \n}\n", 2, 4);
         m_client->requestCompletions(editor);
         QTRY_VERIFY(editor->suggestionVisible());
-        QCOMPARE(editor->currentSuggestion()->remainingText(), shown);
+        QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()), shown);
     }
 
     void aBlankAnswerShowsNothing()
@@ -366,7 +434,7 @@ private slots:
         QCOMPARE(documentText(editor), firstLines + rest);
         QCOMPARE(editor->suggestionVisible(), !left.isEmpty());
         if (!left.isEmpty())
-            QCOMPARE(editor->currentSuggestion()->remainingText(), left);
+            QCOMPARE(TextEditor::Host::remainingText(*editor->currentSuggestion()), left);
     }
 
 private:

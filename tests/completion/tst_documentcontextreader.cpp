@@ -1,6 +1,7 @@
 #include "completion/changesmanager.h"
 #include "completion/documentcontextreader.h"
 #include "settings/codecompletionsettings.h"
+#include "settings/requestsettings.h"
 
 #include <texteditor/textdocument.h>
 
@@ -20,6 +21,12 @@ namespace {
 auto &settings()
 {
     return Tesselo::Settings::codeCompletionSettings();
+}
+
+// A reader with the settings a request would take now.
+DocumentContextReader readerOf(TextDocument *document)
+{
+    return DocumentContextReader(document, Tesselo::Settings::completionRequestSettings().context);
 }
 
 std::unique_ptr<TextDocument> documentWith(const QString &text)
@@ -128,7 +135,7 @@ private slots:
         settings().ccReadStringsAfterCursor.setValue(after);
         const auto document = documentWith(text);
         const Tesselo::LLMCore::ContextData context
-            = DocumentContextReader(document.get()).prepareContext(line, column);
+            = readerOf(document.get()).prepareContext(line, column);
         QCOMPARE(context.prefix, prefix);
         QCOMPARE(context.suffix, suffix);
         QCOMPARE(context.systemPrompt, QString());
@@ -179,7 +186,7 @@ private slots:
         QFETCH(int, prefixStart);
 
         const auto document = documentWith(text);
-        const DocumentContextReader reader(document.get());
+        const DocumentContextReader reader = readerOf(document.get());
         QCOMPARE(reader.copyrightInfo(), (CopyrightInfo{headerStart, headerEnd, headerStart >= 0}));
         const QString expected
             = text.split('\n').mid(prefixStart, line - prefixStart + 1).join('\n');
@@ -228,9 +235,9 @@ private slots:
         const auto document = documentWith(text);
         const CopyrightInfo full
             = DocumentContextReader::scanAllComments(document->plainText(), document->document());
-        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(), full);
+        QCOMPARE(readerOf(document.get()).copyrightInfo(), full);
         // Read again from the kept result.
-        QCOMPARE(DocumentContextReader(document.get()).detectCopyrightHeader(), full);
+        QCOMPARE(readerOf(document.get()).detectCopyrightHeader(), full);
     }
 
     // The kept result survives only changes that cannot alter it.
@@ -283,7 +290,7 @@ private slots:
         QFETCH(int, headerEnd);
 
         const auto document = documentWith(text);
-        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(),
+        QCOMPARE(readerOf(document.get()).copyrightInfo(),
                  DocumentContextReader::scanAllComments(text, document->document()));
 
         const int position = int(text.indexOf(changeAt));
@@ -293,7 +300,7 @@ private slots:
         cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
         cursor.insertText(inserted);
 
-        const CopyrightInfo found = DocumentContextReader(document.get()).copyrightInfo();
+        const CopyrightInfo found = readerOf(document.get()).copyrightInfo();
         QCOMPARE(
             found,
             DocumentContextReader::scanAllComments(document->plainText(), document->document()));
@@ -387,7 +394,7 @@ private slots:
             for (int line : lines) {
                 const CopyrightInfo expected
                     = full.found && full.endLine < line ? full : CopyrightInfo{};
-                if (DocumentContextReader(document.get()).headerAbove(line) != expected)
+                if (readerOf(document.get()).headerAbove(line) != expected)
                     return line;
             }
             return -1;
@@ -412,16 +419,15 @@ private slots:
     void aChangedDocumentIsScannedAgain()
     {
         const auto document = documentWith(numberedLines(10));
-        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(), CopyrightInfo{});
+        QCOMPARE(readerOf(document.get()).copyrightInfo(), CopyrightInfo{});
 
         QTextCursor(document->document()).insertText("// Copyright A\n");
-        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(),
-                 (CopyrightInfo{0, 0, true}));
+        QCOMPARE(readerOf(document.get()).copyrightInfo(), (CopyrightInfo{0, 0, true}));
 
         QTextCursor cursor(document->document());
         cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
-        QCOMPARE(DocumentContextReader(document.get()).copyrightInfo(), CopyrightInfo{});
+        QCOMPARE(readerOf(document.get()).copyrightInfo(), CopyrightInfo{});
     }
 
     void extraContextNamesTheFileAndOtherFilesRecentLines_data()
@@ -449,13 +455,12 @@ private slots:
         // Closed documents of earlier rows keep their lines: this row's own line is its own.
         const QString ownLine = QStringLiteral("int main(); // %1").arg(QTest::currentDataTag());
         const auto document = documentWith(ownLine);
-        Tesselo::ChangesManager::instance().recordChange(document.get(), 0, 0, 1);
+        Tesselo::ChangesManager::instance().recordChange(document.get(), 0, 0, 1, 10);
         const auto other = documentWith("other edited line");
         other->setFilePath(Utils::FilePath::fromString("/project/src/other.cpp"));
-        Tesselo::ChangesManager::instance().recordChange(other.get(), 3, 0, 1);
+        Tesselo::ChangesManager::instance().recordChange(other.get(), 3, 0, 1, 10);
 
-        const QString systemPrompt
-            = DocumentContextReader(document.get()).prepareContext(0, 4).systemPrompt;
+        const QString systemPrompt = readerOf(document.get()).prepareContext(0, 4).systemPrompt;
         if (changes) {
             // Lines of earlier rows' documents come first; this document's own never appear.
             QVERIFY2(systemPrompt.endsWith("other edited line\n"), qPrintable(systemPrompt));
@@ -471,14 +476,14 @@ private slots:
         const auto document = documentWith("x");
         document->setFilePath(Utils::FilePath::fromString("/project/Makefile"));
         document->setMimeType("text/x-makefile");
-        QCOMPARE(DocumentContextReader(document.get()).fileInfoHeader(),
+        QCOMPARE(readerOf(document.get()).fileInfoHeader(),
                  "Language: makefile (MIME: text/x-makefile) filepath: /project/Makefile()\n\n");
     }
 
     void aMissingDocumentGivesAnEmptyContext()
     {
         settings().ccUseFilePathInContext.setValue(true);
-        const DocumentContextReader reader(nullptr);
+        const DocumentContextReader reader = readerOf(nullptr);
         const Tesselo::LLMCore::ContextData context = reader.prepareContext(3, 2);
         QCOMPARE(context.prefix, QString());
         QCOMPARE(context.suffix, QString());

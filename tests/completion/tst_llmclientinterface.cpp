@@ -37,10 +37,12 @@ namespace {
 class Probe : public LLMClientInterface
 {
 public:
+    using LLMClientInterface::LLMClientInterface;
     using LLMClientInterface::sendData;
 };
 
-// The server under test and every message it sent back.
+// The server under test, its interface on this thread (so each message is handled as it is
+// sent), and every message it sent back.
 struct Harness
 {
     Harness()
@@ -64,7 +66,8 @@ struct Harness
         return true;
     }
 
-    Probe server;
+    CompletionServer completion;
+    Probe server{&completion};
     QList<QJsonObject> replies;
 };
 
@@ -411,7 +414,7 @@ private slots:
             QString("Performance: %1 TotalCompletionTime took ").arg(idOf(request))));
         QVERIFY(log.containsStartingWith("Completions: \n"));
         QVERIFY(log.containsStartingWith("Full response: \n"));
-        QVERIFY(harness.server.startTimes().isEmpty());
+        QVERIFY(harness.completion.startTimes().isEmpty());
     }
 
     void theTextOfAChatTemplateIsTurnedIntoCode_data()
@@ -478,7 +481,7 @@ private slots:
         }
         QCOMPARE(positions.value(idOf(first)), Position(0, 1));
         QCOMPARE(positions.value(idOf(second)), Position(2, 4));
-        QVERIFY(harness.server.startTimes().isEmpty());
+        QVERIFY(harness.completion.startTimes().isEmpty());
     }
 
     void aRequestThatStopsBeforeTheModelIsAskedIsForgotten_data()
@@ -515,13 +518,13 @@ private slots:
         harness.send(request);
 
         QCOMPARE(log.lines, logged);
-        QVERIFY(harness.server.startTimes().isEmpty());
+        QVERIFY(harness.completion.startTimes().isEmpty());
         QCOMPARE(harness.replies.size(), 0);
 
         // The client gives up on it later; the server knows nothing of it by then.
         harness.send(cancelMessage(idOf(request)));
         QVERIFY(log.contains(QString("Request %1 not found").arg(idOf(request))));
-        QVERIFY(harness.server.startTimes().isEmpty());
+        QVERIFY(harness.completion.startTimes().isEmpty());
     }
 
     void aCancelledRequestClosesItsConnectionAndIsNeverAnswered()
@@ -533,11 +536,11 @@ private slots:
         harness.send(request);
         QVERIFY(m_model.waitForRequests(1));
         QCOMPARE(m_model.openConnectionCount(), 1);
-        QCOMPARE(harness.server.startTimes().keys(), QStringList{idOf(request)});
+        QCOMPARE(harness.completion.startTimes().keys(), QStringList{idOf(request)});
 
         harness.send(cancelMessage(idOf(request)));
         QVERIFY(log.contains(QString("Request %1 cancelled successfully").arg(idOf(request))));
-        QVERIFY(harness.server.startTimes().isEmpty());
+        QVERIFY(harness.completion.startTimes().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_model.openConnectionCount(), 0, 10000);
         QCOMPARE(harness.replies.size(), 0);
 
@@ -548,9 +551,10 @@ private slots:
 
     void theHostsClientGetsEachAnswerOnceAndNoneAfterItCancels()
     {
-        LanguageClient::Client client(new LLMClientInterface);
+        CompletionServer completion;
+        LanguageClient::Client client(new LLMClientInterface(&completion));
         client.start();
-        QVERIFY(client.reachable());
+        QTRY_VERIFY(client.reachable());
 
         GetCompletionParams params;
         params.setUri(m_uri);
@@ -577,7 +581,7 @@ private slots:
         QCOMPARE(m_model.openConnectionCount(), 1);
         client.cancelRequest(stale.id());
 
-        QVERIFY(
+        QTRY_VERIFY(
             log.contains(QString("Request %1 cancelled successfully").arg(stale.id().toString())));
         QTRY_COMPARE_WITH_TIMEOUT(m_model.openConnectionCount(), 0, 10000);
         QCOMPARE(answers, QStringList{"answer"});
@@ -606,13 +610,13 @@ private slots:
         Settings::codeCompletionSettings().ccStream.setValue(true);
         m_model.setDefaultReply(modelReply);
         Harness harness;
-        harness.server.setInactivityTimeout(200);
+        harness.completion.setInactivityTimeout(200);
         LogCapture log;
         const QJsonObject request = completionRequest(m_uri, cursorLine, cursorCharacter);
         harness.send(request);
 
         QTRY_VERIFY_WITH_TIMEOUT(log.containsStartingWith("Error in Tesselo request: "), 10000);
-        QVERIFY(harness.server.startTimes().isEmpty());
+        QVERIFY(harness.completion.startTimes().isEmpty());
         QCOMPARE(harness.replies.size(), 0);
         QCOMPARE(
             log.contains(QString("Completion for %1 not sent: the model's reply ended unfinished")

@@ -45,7 +45,7 @@ private slots:
         QFETCH(bool, tinted);
         QCOMPARE(int(Icon::ToolBarStyle), 7);
 
-        const Icon icon({{m_dir.filePath("mask.png"), Theme::IconsBaseColor}},
+        const Icon icon({{FilePath::fromString(m_dir.filePath("mask.png")), Theme::IconsBaseColor}},
                         Icon::IconStyleOptions(style));
         const QImage image = icon.pixmap(1.0).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(16, 16));
@@ -58,7 +58,8 @@ private slots:
 
     void doubleResolutionVariantIsUsed()
     {
-        const Icon icon({{m_dir.filePath("mask.png"), Theme::IconsBaseColor}}, Icon::Tint);
+        const Icon icon({{FilePath::fromString(m_dir.filePath("mask.png")), Theme::IconsBaseColor}},
+                        Icon::Tint);
         const QPixmap pixmap = icon.pixmap(2.0);
         QCOMPARE(pixmap.devicePixelRatio(), 2.0);
         const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -74,7 +75,8 @@ private slots:
 
     void missingImageGivesEmptyIconWithoutCrash()
     {
-        const Icon icon({{m_dir.filePath("nothere.png"), Theme::IconsBaseColor}});
+        const Icon icon(
+            {{FilePath::fromString(m_dir.filePath("nothere.png")), Theme::IconsBaseColor}});
         QVERIFY(icon.pixmap().isNull());
         QVERIFY(icon.icon().isNull());
         QCOMPARE(icon.imageFilePath(), FilePath::fromString(m_dir.filePath("nothere.png")));

@@ -2,12 +2,13 @@
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
-#include <coreplugin/messagemanager.h>
 #include <coreplugin/host/messageoutputwindow.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/host/outputpanearea.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/messagemanager.h>
 #include <coreplugin/statusbarmanager.h>
 #include <texteditor/textdocument.h>
 
@@ -165,9 +166,12 @@ private slots:
                 result << action->text().remove('&');
             return result;
         };
-        QCOMPARE(titles(), QStringList({"File", "Tools", "Window", "Help"}));
-        for (const char *id :
-             {Constants::M_FILE, Constants::M_TOOLS, Constants::M_WINDOW, Constants::M_HELP})
+        QCOMPARE(titles(), QStringList({"File", "Edit", "Tools", "Window", "Help"}));
+        for (const char *id : {Constants::M_FILE,
+                               Constants::M_EDIT,
+                               Constants::M_TOOLS,
+                               Constants::M_WINDOW,
+                               Constants::M_HELP})
             QVERIFY(ActionManager::actionContainer(id)
                     && ActionManager::actionContainer(id)->menu());
 
@@ -175,7 +179,7 @@ private slots:
         project->menu()->setTitle("&Project");
         ActionManager::actionContainer(Constants::MENU_BAR)
             ->addMenu(ActionManager::actionContainer(Constants::M_WINDOW), project);
-        QCOMPARE(titles(), QStringList({"File", "Tools", "Project", "Window", "Help"}));
+        QCOMPARE(titles(), QStringList({"File", "Edit", "Tools", "Project", "Window", "Help"}));
         QCOMPARE(ActionManager::createMenu("Project"), project);
 
         auto menuTexts = [](const char *id) {
@@ -186,7 +190,46 @@ private slots:
         };
         QVERIFY(menuTexts(Constants::M_FILE).contains("Exit"));
         QVERIFY(menuTexts(Constants::M_HELP).contains("About Tesselo Host..."));
-        QVERIFY(menuTexts(Constants::M_TOOLS).contains("Options..."));
+        // The options dialog is where the platform has it, with the role that moves it into
+        // the application menu on macOS.
+        QVERIFY(menuTexts(Constants::M_EDIT).contains("Preferences..."));
+        QVERIFY(!menuTexts(Constants::M_TOOLS).contains("Options..."));
+        QCOMPARE(ActionManager::command(Constants::OPTIONS)->action()->menuRole(),
+                 QAction::PreferencesRole);
+    }
+
+    // Panes get their numbers by priority, whatever order they come in: the Window menu lists
+    // them in that order, and Alt+0 is the side bar's, not the pane area's.
+    void windowMenuListsThePanesInNumberOrder()
+    {
+        OutputPaneArea *area = m_window->outputPaneArea();
+        area->addPane("Test.First", "First By Priority", new QLabel("first"), 100);
+        area->addPane("Test.Last", "Last By Priority", new QLabel("last"), -100);
+
+        QStringList buttonsInOrder;
+        for (QToolButton *button : area->buttonBar()->findChildren<QToolButton *>())
+            buttonsInOrder << button->text();
+        std::sort(buttonsInOrder.begin(), buttonsInOrder.end());
+        QStringList paneEntries;
+        for (QAction *action :
+             ActionManager::actionContainer(Constants::M_WINDOW)->menu()->actions()) {
+            const QString text = action->text().remove('&');
+            if (text == "First By Priority" || text == "General Messages"
+                || text == "Last By Priority")
+                paneEntries << text;
+        }
+        QCOMPARE(paneEntries,
+                 (QStringList{"First By Priority", "General Messages", "Last By Priority"}));
+        QCOMPARE(buttonsInOrder,
+                 (QStringList{"1 First By Priority", "2 General Messages", "3 Last By Priority"}));
+
+        QVERIFY(ActionManager::command(Constants::TOGGLE_OUTPUT_PANE)->keySequence().isEmpty());
+#ifdef Q_OS_MACOS
+        const QKeySequence sideBarKey(Qt::CTRL | Qt::Key_0);
+#else
+        const QKeySequence sideBarKey(Qt::ALT | Qt::Key_0);
+#endif
+        QCOMPARE(ActionManager::command(Constants::TOGGLE_LEFT_SIDEBAR)->keySequence(), sideBarKey);
     }
 
     void actionBuilderRegistersCommandThatTriggersTheAction()
@@ -285,7 +328,7 @@ private slots:
         QCOMPARE(shownParent, m_window.get());
     }
 
-    void toolsOptionsOpensTheOptionsDialog()
+    void editPreferencesOpensTheOptionsDialog()
     {
         bool shown = false;
         QTimer::singleShot(0, this, [&] {
@@ -400,18 +443,18 @@ private slots:
     {
         QStackedWidget *area = m_window->editorArea();
         QCOMPARE(area->currentWidget()->objectName(), QString("EditorPlaceholder"));
-        QCOMPARE(area->widget(1), EditorManager::editorArea());
+        QCOMPARE(area->widget(1), Host::editorArea());
 
         QVERIFY(EditorManager::openEditor(write("one.txt", "1")));
         QVERIFY(EditorManager::openEditor(write("two.txt", "2")));
-        QCOMPARE(area->currentWidget(), EditorManager::editorArea());
-        QCOMPARE(EditorManager::editorArea()->count(), 2);
-        QVERIFY(EditorManager::editorArea()->currentWidget()->isVisible());
+        QCOMPARE(area->currentWidget(), Host::editorArea());
+        QCOMPARE(Host::editorArea()->count(), 2);
+        QVERIFY(Host::editorArea()->currentWidget()->isVisible());
 
         Command *close = ActionManager::command(Constants::CLOSE);
         close->action()->trigger();
         QCOMPARE(Core::DocumentModel::openedDocuments().size(), 1);
-        QCOMPARE(area->currentWidget(), EditorManager::editorArea());
+        QCOMPARE(area->currentWidget(), Host::editorArea());
         close->action()->trigger();
         QVERIFY(Core::DocumentModel::openedDocuments().isEmpty());
         QCOMPARE(area->currentWidget()->objectName(), QString("EditorPlaceholder"));

@@ -156,6 +156,18 @@ private slots:
         toggle->action()->trigger();
         QVERIFY(sideBar->isHidden());
         QVERIFY(!toggle->action()->isChecked());
+
+        // Its key, as on the platform.
+#ifdef Q_OS_MACOS
+        const QKeySequence sideBarKey(Qt::CTRL | Qt::Key_0);
+#else
+        const QKeySequence sideBarKey(Qt::ALT | Qt::Key_0);
+#endif
+        QTest::keySequence(m_window.get(), sideBarKey);
+        QVERIFY(sideBar->isVisible());
+        QCOMPARE(sideBar->currentView(), view.data());
+        QTest::keySequence(m_window.get(), sideBarKey);
+        QVERIFY(sideBar->isHidden());
     }
 
     void theSideBarOwnsItsViews()

@@ -1,6 +1,11 @@
+#include "ChatView/chatmodel.h"
+#include "ChatView/clientinterface.h"
+#include "completion/getcompletionrequest.h"
+#include "completion/llmclientinterface.h"
 #include "diagnostics/setupcheck.h"
 
 #include "providers/providers.h"
+#include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
@@ -9,6 +14,8 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
+#include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/icore.h>
 
 #include <QJsonArray>
@@ -18,8 +25,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
 
 using namespace Tesselo;
 using Diagnostics::CheckResult;
@@ -209,6 +219,8 @@ private slots:
 
     void everyCheckPassesAgainstAWorkingServer_data();
     void everyCheckPassesAgainstAWorkingServer();
+    void theProbeSendsWhatTheProductSends_data();
+    void theProbeSendsWhatTheProductSends();
     void aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt_data();
     void aServerThatDoesNotServeFailsAndSkipsWhatNeedsIt();
     void aModelThatIsNotInstalledOffersNearMatches_data();
@@ -226,6 +238,8 @@ private slots:
     void completionSwitchedOffIsSaid();
     void theSettingsFileIsFoundAndRead_data();
     void theSettingsFileIsFoundAndRead();
+    void settingsThatCannotBeWrittenFailTheCheck_data();
+    void settingsThatCannotBeWrittenFailTheCheck();
     void jsonHoldsEveryCheckWithItsVerdict();
     void resultsComeInOrderAndTheRunFinishesOnce();
     void cancelStopsTheRunAndItsConnection();
@@ -235,6 +249,7 @@ private slots:
 private:
     std::unique_ptr<TestModelServer> m_server;
     QString m_settingsPath;
+    QTemporaryDir m_files;
 };
 
 void tst_SetupCheck::initTestCase()
@@ -243,7 +258,7 @@ void tst_SetupCheck::initTestCase()
     Templates::registerTemplates();
     // The keys are read once, before any check runs, as the host and the command line do.
     Settings::providerSettings();
-    m_settingsPath = Core::ICore::settingsPath().toString();
+    m_settingsPath = Core::Host::settingsPath().toString();
 }
 
 void tst_SetupCheck::init()
@@ -261,7 +276,7 @@ void tst_SetupCheck::cleanup()
         setKey(Settings::providerSettings().claudeApiKey, {});
         setKey(Settings::providerSettings().openRouterApiKey, {});
     }
-    Core::ICore::setSettingsPath(m_settingsPath);
+    Core::Host::setSettingsPath(m_settingsPath);
 }
 
 void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer_data()
@@ -347,13 +362,16 @@ void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer()
              QStringList({listing,
                           "POST " + QString::fromUtf8(completionPath),
                           "POST " + QString::fromUtf8(chatPath)}));
-    for (const auto &request : m_server->requests().mid(1)) {
-        const QJsonObject body = request.json();
+    // Each probe asks for what the product would: its limit is the one set.
+    const QList<qint64> limits{Settings::codeCompletionSettings().ccMaxTokens(),
+                               Settings::chatAssistantSettings().chatMaxTokens()};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject body = m_server->requests().at(i + 1).json();
         QCOMPARE(body.value("model").toString(), model);
         const int limit = body.contains("options")
                               ? body.value("options").toObject().value("num_predict").toInt()
                               : body.value("max_tokens").toInt();
-        QVERIFY2(limit > 0 && limit <= 16, qPrintable(QString::number(limit)));
+        QCOMPARE(limit, limits.at(i));
     }
 
     for (const QString &name : {QString("completion.probe"), QString("chat.probe")}) {
@@ -369,6 +387,138 @@ void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer()
         const QByteArray json = QJsonDocument(check.toJson()).toJson();
         QVERIFY(!json.contains(key.toUtf8()));
         QCOMPARE(m_server->requests().at(1).header("x-api-key"), key.toUtf8());
+    }
+}
+
+void tst_SetupCheck::theProbeSendsWhatTheProductSends_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("completionTemplate");
+    QTest::addColumn<QString>("chatTemplate");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("systemPrompts");
+    QTest::addColumn<int>("maxTokens");
+
+    // One row per request shape: Ollama's own (fill-in-the-middle and chat), OpenAI's (a chat
+    // template serving completion), and Claude's, converted from OpenAI's.
+    QTest::newRow("Ollama") << "Ollama"
+                            << "qwen2.5-coder:7b"
+                            << "Ollama Auto FIM"
+                            << "Ollama Auto Chat" << QString() << true << 64;
+    QTest::newRow("Ollama, no system prompts, no token limit")
+        << "Ollama"
+        << "qwen2.5-coder:7b"
+        << "Ollama Auto FIM"
+        << "Ollama Auto Chat" << QString() << false << -1;
+    QTest::newRow("LM Studio") << "LM Studio"
+                               << "qwen2.5-coder-7b-instruct"
+                               << "Basic Chat"
+                               << "ChatML" << QString() << true << 64;
+    QTest::newRow("OpenAI Compatible, no system prompts, no token limit")
+        << "OpenAI Compatible"
+        << "any-model"
+        << "Basic Chat"
+        << "Basic Chat" << QString() << false << -1;
+    QTest::newRow("Claude, with its key") << "Claude"
+                                          << "claude-3-5-haiku"
+                                          << "Claude Code Completion"
+                                          << "Claude Chat"
+                                          << "sk-ant-setup-check-secret" << true << 64;
+    QTest::newRow("Claude, no token limit") << "Claude"
+                                            << "claude-3-5-haiku"
+                                            << "Claude Code Completion"
+                                            << "Claude Chat"
+                                            << "sk-ant-setup-check-secret" << false << -1;
+}
+
+// The probe's bodies are those the completion server and the chat client send for the probe's
+// input with the same settings, byte for byte; and no body carries a negative token limit.
+void tst_SetupCheck::theProbeSendsWhatTheProductSends()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, model);
+    QFETCH(QString, completionTemplate);
+    QFETCH(QString, chatTemplate);
+    QFETCH(QString, key);
+    QFETCH(bool, systemPrompts);
+    QFETCH(int, maxTokens);
+
+    if (!key.isEmpty()) {
+        if (!TestSupport::keyringAvailable())
+            QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+        setKey(Settings::providerSettings().claudeApiKey, key);
+    }
+    auto &completion = Settings::codeCompletionSettings();
+    auto &chat = Settings::chatAssistantSettings();
+    const auto restore = qScopeGuard([&completion, &chat] {
+        for (Utils::BaseAspect *aspect :
+             std::initializer_list<Utils::BaseAspect *>{&completion.ccUseSystemPrompt,
+                                                        &completion.ccMaxTokens,
+                                                        &chat.useChatSystemPrompt,
+                                                        &chat.chatMaxTokens}) {
+            aspect->setVariantValue(aspect->defaultVariantValue());
+        }
+    });
+    completion.ccUseSystemPrompt.setValue(systemPrompts);
+    completion.ccMaxTokens.setValue(maxTokens);
+    completion.ccUseFilePathInContext.setValue(false);
+    completion.ccUseProjectChangesCache.setValue(false);
+    completion.ccReadFullFile.setValue(false);
+    chat.useChatSystemPrompt.setValue(systemPrompts);
+    chat.chatMaxTokens.setValue(maxTokens);
+    m_server->reset();
+    serveAs(*m_server, provider, model);
+    configure(provider, m_server->baseUrl(), model, completionTemplate, chatTemplate);
+
+    SetupCheck check;
+    QVERIFY(runToTheEnd(check));
+    QVERIFY2(check.allPassed(), qPrintable(describe(check)));
+    QList<QJsonObject> probes;
+    for (const auto &request : m_server->requests()) {
+        if (request.method == "POST")
+            probes << request.json();
+    }
+    QCOMPARE(probes.size(), 2);
+
+    // The product, asked the same: code completion in a document holding the probe's code with
+    // the cursor between its two parts, and a new chat given the probe's message.
+    const LLMCore::ContextData input = SetupCheck::probeCompletionContext();
+    const QString path = m_files.filePath("probe.cpp");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((input.prefix + input.suffix).toUtf8());
+    file.close();
+    QVERIFY(Core::EditorManager::openEditor(Utils::FilePath::fromString(path)));
+    const auto closeEditor = qScopeGuard([] { Core::EditorManager::closeAllDocuments(false); });
+    GetCompletionParams params;
+    params.setUri(QUrl::fromLocalFile(path).toString());
+    params.setVersion(0);
+    params.setPosition(LanguageServerProtocol::Position(
+        int(input.prefix.count('\n')),
+        int(input.prefix.size() - input.prefix.lastIndexOf('\n') - 1)));
+    CompletionServer completionServer;
+    LLMClientInterface completionInterface(&completionServer);
+    const int before = m_server->requestCount();
+    completionInterface.sendMessage(GetCompletionRequest(params));
+    QVERIFY(m_server->waitForRequests(before + 1));
+    Chat::ChatModel chatModel;
+    Chat::ClientInterface chatClient(&chatModel);
+    chatClient.sendMessage(SetupCheck::probeChatMessage());
+    QVERIFY(m_server->waitForRequests(before + 2));
+
+    const QList<TestSupport::RecordedRequest> sent = m_server->requests().mid(before);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject product = sent.at(i).json();
+        QCOMPARE(QJsonDocument(probes.at(i)).toJson(QJsonDocument::Compact),
+                 QJsonDocument(product).toJson(QJsonDocument::Compact));
+        const QJsonValue limit = product.contains("options")
+                                     ? product.value("options").toObject().value("num_predict")
+                                     : product.value("max_tokens");
+        QVERIFY2(limit.isUndefined() || limit.toInteger() >= 0,
+                 qPrintable(QString::number(limit.toInteger())));
+        if (maxTokens < 0)
+            QCOMPARE(limit.isUndefined(), provider != "Claude");
     }
 }
 
@@ -850,7 +1000,7 @@ void tst_SetupCheck::theSettingsFileIsFoundAndRead()
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(file.toUtf8());
     }
-    Core::ICore::setSettingsPath(folder.path());
+    Core::Host::setSettingsPath(folder.path());
 
     SetupCheck check;
     check.setTargets(SetupCheck::Targets::CompletionOnly);
@@ -859,6 +1009,63 @@ void tst_SetupCheck::theSettingsFileIsFoundAndRead()
     COMPARE_CHECK(check, "settings-file", readable ? Status::Pass : Status::Fail);
     VERIFY_DETAIL_CONTAINS(check, "settings-file", verdict);
     VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(path));
+}
+
+// As root a read-only folder takes writes all the same: the folder is made impossible (a file
+// stands in its path), or every write fails past a file size limit of 0 bytes.
+void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file where the folder should be") << "under a file"
+                                                       << "cannot be made";
+    QTest::newRow("no byte can be written") << "size limit"
+                                            << "";
+}
+
+void tst_SetupCheck::settingsThatCannotBeWrittenFailTheCheck()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QString folder = root.path();
+    if (how == "under a file") {
+        QFile blocker(root.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        folder = root.filePath("blocker/settings");
+    } else {
+        QFile ini(root.filePath("tesselo-host.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nTesselo.ccModel=qwen2.5-coder:7b\n");
+    }
+    Core::Host::setSettingsPath(folder);
+    Core::ICore::settings();
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto restore = qScopeGuard([saved] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    if (how == "size limit") {
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, saved.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    }
+
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "settings-file", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(
+        check, "settings-file", "cannot be written: changes will be lost at exit");
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", reason);
+    VERIFY_DETAIL_CONTAINS(check, "settings-file", QDir::toNativeSeparators(folder));
+    QVERIFY(!check.allPassed());
 }
 
 void tst_SetupCheck::jsonHoldsEveryCheckWithItsVerdict()

@@ -302,7 +302,7 @@ private slots:
         const QList<LanguageClient::Client *> clients
             = LanguageClient::LanguageClientManager::clients();
         QCOMPARE(clients.size(), 1);
-        QVERIFY(clients.first()->reachable());
+        QTRY_VERIFY(clients.first()->reachable());
         PluginManager::setShutdownTimeout(60000);
         for (LanguageClient::Client *client : clients)
             LanguageClient::LanguageClientManager::shutdownClient(client);

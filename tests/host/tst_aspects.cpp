@@ -1,9 +1,10 @@
 #include <coreplugin/icore.h>
 #include <utils/aspects.h>
 #include <utils/historycompleter.h>
+#include <utils/host/historystore.h>
+#include <utils/layoutbuilder.h>
 #include <utils/macroexpander.h>
 #include <utils/qtcsettings.h>
-#include <utils/layoutbuilder.h>
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -751,7 +752,7 @@ private slots:
         commit("gamma");
 
         const QStringList expected{"gamma", "alpha", "beta"};
-        QCOMPARE(HistoryCompleter::entries(historyKey), expected);
+        QCOMPARE(Host::historyEntries(historyKey), expected);
         QCOMPARE(
             Core::ICore::settings()->value("CompleterHistory/Test.modelHistory").toStringList(),
             expected);
@@ -763,7 +764,7 @@ private slots:
         // Applying a value typed elsewhere records it too.
         aspect.setVolatileValue("delta");
         aspect.apply();
-        QCOMPARE(HistoryCompleter::entries(historyKey).first(), QString("delta"));
+        QCOMPARE(Host::historyEntries(historyKey).first(), QString("delta"));
     }
 
     void historySurvivesTheSettingsFile_data()
@@ -780,7 +781,7 @@ private slots:
     {
         QFETCH(QStringList, entered);
         for (const QString &text : std::as_const(entered))
-            HistoryCompleter::addEntry("Test.fileHistory", text);
+            Host::addHistoryEntry("Test.fileHistory", text);
         QStringList newestFirst = entered;
         std::reverse(newestFirst.begin(), newestFirst.end());
 
@@ -798,18 +799,18 @@ private slots:
         auto edit = page->findChild<QLineEdit *>();
         QTest::keyClicks(edit, "abc");
         QCOMPARE(aspect(), QString("abc"));
-        QVERIFY(HistoryCompleter::entries("Test.autoHistory").isEmpty());
+        QVERIFY(Host::historyEntries("Test.autoHistory").isEmpty());
         emit edit->editingFinished();
-        QCOMPARE(HistoryCompleter::entries("Test.autoHistory"), QStringList{"abc"});
+        QCOMPARE(Host::historyEntries("Test.autoHistory"), QStringList{"abc"});
     }
 
     void historyIsBounded()
     {
-        for (int i = 0; i < HistoryCompleter::maximumEntries() + 10; ++i)
-            HistoryCompleter::addEntry("Test.bounded", QString::number(i));
-        const QStringList entries = HistoryCompleter::entries("Test.bounded");
-        QCOMPARE(entries.size(), HistoryCompleter::maximumEntries());
-        QCOMPARE(entries.first(), QString::number(HistoryCompleter::maximumEntries() + 9));
+        for (int i = 0; i < Host::maximumHistoryEntries() + 10; ++i)
+            Host::addHistoryEntry("Test.bounded", QString::number(i));
+        const QStringList entries = Host::historyEntries("Test.bounded");
+        QCOMPARE(entries.size(), Host::maximumHistoryEntries());
+        QCOMPARE(entries.first(), QString::number(Host::maximumHistoryEntries() + 9));
     }
 
     void passwordFieldsKeepNoHistory()
@@ -823,7 +824,7 @@ private slots:
         edit->setText("sk-123");
         emit edit->editingFinished();
         aspect.apply();
-        QVERIFY(HistoryCompleter::entries("Test.secretHistory").isEmpty());
+        QVERIFY(Host::historyEntries("Test.secretHistory").isEmpty());
         QVERIFY(!Core::ICore::settings()->contains("CompleterHistory/Test.secretHistory"));
     }
 

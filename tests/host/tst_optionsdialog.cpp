@@ -1,9 +1,9 @@
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 #include <utils/aspects.h>
-#include <utils/qtcsettings.h>
 #include <utils/layoutbuilder.h>
+#include <utils/qtcsettings.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -69,6 +69,15 @@ public:
     }
 };
 
+Core::IOptionsPage *registeredPage(Id id)
+{
+    for (Core::IOptionsPage *page : Core::IOptionsPage::allOptionsPages()) {
+        if (page->id() == id)
+            return page;
+    }
+    return nullptr;
+}
+
 QLineEdit *textField(OptionsDialog &dialog, Id pageId)
 {
     QWidget *widget = dialog.pageWidget(pageId);
@@ -112,10 +121,10 @@ private slots:
     {
         const QList<Core::IOptionsPage *> all = Core::IOptionsPage::allOptionsPages();
         QCOMPARE(all.size(), 4);
-        QCOMPARE(Core::IOptionsPage::optionsPage("Test.1Plain"), m_pages.at(1).get());
+        QCOMPARE(registeredPage("Test.1Plain"), m_pages.at(1).get());
         m_pages.pop_back();
         QCOMPARE(Core::IOptionsPage::allOptionsPages().size(), 3);
-        QCOMPARE(Core::IOptionsPage::optionsPage("Test.2Empty"), nullptr);
+        QCOMPARE(registeredPage("Test.2Empty"), nullptr);
     }
 
     void categoriesAndPagesAreOrderedById()
@@ -240,7 +249,7 @@ private slots:
             parentIsDialog = Core::ICore::dialogParent() == dialog;
             dialog->reject();
         });
-        Core::showOptionsDialog("Test.1Plain");
+        Core::ICore::showOptionsDialog("Test.1Plain");
         QVERIFY(seen);
         // So a page's message boxes and file dialogs open over the dialog.
         QVERIFY(parentIsDialog);
@@ -303,13 +312,13 @@ private slots:
                 return;
             shown = dialog->currentPageId();
             // While open, another request only turns the dialog to that page.
-            secondCallRefused = !Core::showOptionsDialog("Test.1Plain");
+            secondCallRefused = !Core::ICore::showOptionsDialog("Test.1Plain");
             if (dialog->currentPageId() != Id("Test.1Plain"))
                 secondCallRefused = false;
             textField(*dialog, "Test.1Plain")->setText("via OK");
             dialog->okButton()->click();
         });
-        QVERIFY(Core::showOptionsDialog("Test.3Auto"));
+        QVERIFY(Core::ICore::showOptionsDialog("Test.3Auto"));
         QCOMPARE(shown, Id("Test.3Auto"));
         QVERIFY(secondCallRefused);
         QCOMPARE(m_plain->text(), QString("via OK"));

@@ -1,10 +1,11 @@
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
 #include <utils/qtcsettings.h>
 
@@ -29,6 +30,14 @@ using Utils::FilePath;
 
 namespace {
 
+// A panel widget as a plug-in writes one: the subclass says what the panel shows around it.
+class PanelWidget final : public ProjectSettingsWidget
+{
+public:
+    using ProjectSettingsWidget::setGlobalSettingsId;
+    using ProjectSettingsWidget::setUseGlobalSettingsCheckBoxVisible;
+};
+
 // A panel whose widget counts the projects it was made for.
 class CountingFactory final : public ProjectPanelFactory
 {
@@ -39,7 +48,7 @@ public:
         setDisplayName(name);
         setCreateWidgetFunction([this, name](Project *project) {
             made.append(project);
-            auto widget = new ProjectSettingsWidget;
+            auto widget = new PanelWidget;
             widget->setObjectName(name);
             widget->setUseGlobalSettingsCheckBoxVisible(true);
             auto layout = new QVBoxLayout(widget);
@@ -77,7 +86,7 @@ private slots:
             QVERIFY(QDir(m_root.path()).mkpath(dir));
     }
 
-    void cleanup() { ProjectManager::closeAllProjects(); }
+    void cleanup() { Host::closeAllProjects(); }
 
     void projectForFileFindsTheInnermostContainingFolder_data()
     {
@@ -104,8 +113,8 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QString, project);
-        QVERIFY(ProjectManager::openProject(path("outer")));
-        QVERIFY(ProjectManager::openProject(path("outer/inner")));
+        QVERIFY(Host::openProject(path("outer")));
+        QVERIFY(Host::openProject(path("outer/inner")));
 
         const FilePath filePath = file.isEmpty() ? FilePath() : path(file);
         Project *found = ProjectManager::projectForFile(filePath);
@@ -119,10 +128,10 @@ private slots:
                                   &ProjectManager::startupProjectChanged);
         QSignalSpy added(ProjectManager::instance(), &ProjectManager::projectAdded);
 
-        Project *first = ProjectManager::openProject(path("second"));
-        Project *second = ProjectManager::openProject(path("third"));
+        Project *first = Host::openProject(path("second"));
+        Project *second = Host::openProject(path("third"));
         QVERIFY(first && second);
-        QCOMPARE(ProjectManager::openProject(path("third")), second);
+        QCOMPARE(Host::openProject(path("third")), second);
         QCOMPARE(added.count(), 2);
         QCOMPARE(ProjectManager::projects(), (QList<Project *>{first, second}));
         QCOMPARE(ProjectManager::startupProject(), first);
@@ -133,10 +142,10 @@ private slots:
         QCOMPARE(startupChanged.count(), 2);
 
         QSignalSpy removed(ProjectManager::instance(), &ProjectManager::projectRemoved);
-        ProjectManager::closeProject(second);
+        Host::closeProject(second);
         QCOMPARE(removed.count(), 1);
         QCOMPARE(ProjectManager::startupProject(), first);
-        ProjectManager::closeProject(first);
+        Host::closeProject(first);
         QVERIFY(!ProjectManager::startupProject());
         QVERIFY(!ProjectManager::hasProjects());
     }
@@ -148,7 +157,7 @@ private slots:
         file.close();
         for (const QString &name : {QString("plain.txt"), QString("missing")}) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot open"));
-            QVERIFY(!ProjectManager::openProject(path(name)));
+            QVERIFY(!Host::openProject(path(name)));
         }
         QVERIFY(!ProjectManager::hasProjects());
     }
@@ -157,20 +166,18 @@ private slots:
     {
         const QVariantMap stored{{"Tesselo.UseGlobalSettings", false},
                                  {"Tesselo.ChatHistoryPath", "/srv/history"}};
-        Project *project = ProjectManager::openProject(path("second"));
+        Project *project = Host::openProject(path("second"));
         QVERIFY(project);
         QVERIFY(!project->namedSettings("Tesselo.ProjectSettings").isValid());
-        QSignalSpy namedChanged(project, &Project::namedSettingsChanged);
         project->setNamedSettings("Tesselo.ProjectSettings", stored);
         project->setNamedSettings("Other.Flag", true);
-        QCOMPARE(namedChanged.count(), 2);
-        ProjectManager::closeProject(project);
+        Host::closeProject(project);
 
         // Another folder has settings of its own.
-        Project *other = ProjectManager::openProject(path("third"));
+        Project *other = Host::openProject(path("third"));
         QVERIFY(!other->namedSettings("Tesselo.ProjectSettings").isValid());
 
-        Project *reopened = ProjectManager::openProject(path("second"));
+        Project *reopened = Host::openProject(path("second"));
         QCOMPARE(reopened->namedSettings("Tesselo.ProjectSettings").toMap(), stored);
         QCOMPARE(reopened->namedSettings("Other.Flag").toBool(), true);
 
@@ -182,9 +189,8 @@ private slots:
 
         reopened->setNamedSettings("Other.Flag", QVariant());
         QVERIFY(!reopened->namedSettings("Other.Flag").isValid());
-        ProjectManager::closeProject(reopened);
-        QVERIFY(
-            !ProjectManager::openProject(path("second"))->namedSettings("Other.Flag").isValid());
+        Host::closeProject(reopened);
+        QVERIFY(!Host::openProject(path("second"))->namedSettings("Other.Flag").isValid());
     }
 
     void unreadableStoredSettingsAreIgnored()
@@ -192,12 +198,12 @@ private slots:
         const Utils::Key group = Project::settingsGroup(path("third"));
         Core::ICore::settings()->setValue(group + "/NamedSettings", "garbage");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unreadable"));
-        Project *project = ProjectManager::openProject(path("third"));
+        Project *project = Host::openProject(path("third"));
         QVERIFY(project);
         QVERIFY(!project->namedSettings("Tesselo.ProjectSettings").isValid());
         project->setNamedSettings("Tesselo.ProjectSettings", QVariantMap{{"a", 1}});
-        ProjectManager::closeProject(project);
-        QCOMPARE(ProjectManager::openProject(path("third"))
+        Host::closeProject(project);
+        QCOMPARE(Host::openProject(path("third"))
                      ->namedSettings("Tesselo.ProjectSettings")
                      .toMap()
                      .value("a")
@@ -209,12 +215,9 @@ private slots:
     {
         CountingFactory late(1000, "Tesselo");
         CountingFactory early(10, "Editor");
-        ProjectPanelFactory::registerFactory(&late);
-        ProjectPanelFactory::registerFactory(&early);
-        ProjectPanelFactory::registerFactory(&early);
         QCOMPARE(ProjectPanelFactory::factories(), (QList<ProjectPanelFactory *>{&early, &late}));
 
-        Project *project = ProjectManager::openProject(path("second"));
+        Project *project = Host::openProject(path("second"));
         std::unique_ptr<ProjectSettingsWidget> widget(late.createWidget(project));
         QVERIFY(widget);
         QCOMPARE(late.made, (QList<Project *>{project}));
@@ -224,7 +227,7 @@ private slots:
 
     void settingsWidgetAnnouncesUseGlobalChanges()
     {
-        ProjectSettingsWidget widget;
+        PanelWidget widget;
         QVERIFY(widget.useGlobalSettings());
         QVERIFY(!widget.isUseGlobalSettingsCheckBoxVisible());
         QSignalSpy spy(&widget, &ProjectSettingsWidget::useGlobalSettingsChanged);
@@ -239,7 +242,7 @@ private slots:
 
     void panelCheckBoxDrivesAndFollowsTheWidget()
     {
-        auto widget = new ProjectSettingsWidget;
+        auto widget = new PanelWidget;
         std::unique_ptr<QWidget> panel(Internal::createProjectPanel(widget));
         panel->show();
         auto box = panel->findChild<QCheckBox *>("UseGlobalSettingsCheckBox");
@@ -273,7 +276,7 @@ private slots:
     void globalSettingsLinkOpensThatOptionsPage()
     {
         const GlobalPage page;
-        auto widget = new ProjectSettingsWidget;
+        auto widget = new PanelWidget;
         widget->setUseGlobalSettingsCheckBoxVisible(true);
         widget->setGlobalSettingsId("Test.GlobalPage");
         std::unique_ptr<QWidget> panel(Internal::createProjectPanel(widget));
@@ -297,10 +300,8 @@ private slots:
     {
         CountingFactory tesselo(1000, "Tesselo");
         CountingFactory editor(10, "Editor");
-        ProjectPanelFactory::registerFactory(&tesselo);
-        ProjectPanelFactory::registerFactory(&editor);
-        Project *first = ProjectManager::openProject(path("second"));
-        Project *second = ProjectManager::openProject(path("third"));
+        Project *first = Host::openProject(path("second"));
+        Project *second = Host::openProject(path("third"));
 
         Internal::ProjectSettingsDialog dialog(first);
         QTabWidget *tabs = dialog.tabWidget();
@@ -323,14 +324,14 @@ private slots:
         QCOMPARE(ProjectManager::startupProject(), second);
 
         // Closing the shown project turns the dialog to another one.
-        ProjectManager::closeProject(second);
+        Host::closeProject(second);
         QCOMPARE(dialog.project(), first);
         QCOMPARE(dialog.panelWidgets().size(), 2);
     }
 
     void settingsDialogClosesFromAButtonBox()
     {
-        Project *project = ProjectManager::openProject(path("second"));
+        Project *project = Host::openProject(path("second"));
         Internal::ProjectSettingsDialog dialog(project);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

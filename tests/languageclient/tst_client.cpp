@@ -2,11 +2,13 @@
 #include <languageclient/client.h>
 #include <languageclient/languageclientinterface.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/textdocument.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -15,13 +17,17 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace LanguageClient;
 using namespace LanguageServerProtocol;
 
 namespace {
 
 // A server in the test: it records every message the client sends, answers "initialize" and
-// "shutdown" at once unless told not to, and lets the test answer anything else.
+// "shutdown" at once unless told not to, and lets the test answer anything else. Its client runs
+// it on the client's interface thread, so what it records is read under a lock; what the test
+// sets is set before the client starts, or before the message it is about is sent.
 class TestServer : public BaseClientInterface
 {
 public:
@@ -33,43 +39,71 @@ public:
         reply({{"jsonrpc", "2.0"}, {"id", request.value("id")}, {"result", result}});
     }
 
+    QList<QJsonObject> received() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_received;
+    }
+    QJsonObject lastReceived() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_received.value(m_received.size() - 1);
+    }
+    QList<QByteArray> rawData() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_rawData;
+    }
     QStringList methods() const
     {
         QStringList result;
-        for (const QJsonObject &message : received)
+        for (const QJsonObject &message : received())
             result.append(message.value("method").toString());
         return result;
     }
     QList<QJsonObject> withMethod(const QString &method) const
     {
         QList<QJsonObject> result;
-        for (const QJsonObject &message : received) {
+        for (const QJsonObject &message : received()) {
             if (message.value("method").toString() == method)
                 result.append(message);
         }
         return result;
     }
+    // From now on, the methods of the messages received also go to `journal`, which outlives
+    // the server (its client deletes it).
+    void setJournal(QStringList *journal)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_journal = journal;
+    }
 
-    QList<QJsonObject> received;
-    QList<QByteArray> rawData;
-    bool answerInitialize = true;
-    bool answerShutdown = true;
+    // Returns once the server's thread has taken everything handed to it before.
+    void waitUntilIdle()
+    {
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::BlockingQueuedConnection);
+    }
+
+    std::atomic_bool answerInitialize = true;
+    std::atomic_bool answerShutdown = true;
     QJsonObject initializeError;
     QJsonObject capabilities{{"textDocumentSync", 1}};
-    // Outlives the server, which its client deletes.
-    QStringList *journal = nullptr;
 
     using BaseClientInterface::parseData;
 
 protected:
     void sendData(const QByteArray &data) override
     {
-        rawData.append(data);
         const QJsonObject message = QJsonDocument::fromJson(data).object();
-        received.append(message);
         const QString method = message.value("method").toString();
-        if (journal)
-            journal->append(method);
+        {
+            QMutexLocker locker(&m_mutex);
+            m_rawData.append(data);
+            m_received.append(message);
+            if (m_journal)
+                m_journal->append(method);
+        }
         if (method == "initialize" && answerInitialize) {
             if (!initializeError.isEmpty()) {
                 reply(
@@ -84,6 +118,12 @@ protected:
             replyTo(message, QJsonValue::Null);
         }
     }
+
+private:
+    mutable QMutex m_mutex;
+    QList<QJsonObject> m_received;
+    QList<QByteArray> m_rawData;
+    QStringList *m_journal = nullptr;
 };
 
 class ProjectRefusingClient : public Client
@@ -121,7 +161,7 @@ private slots:
         delete m_client;
         qDeleteAll(m_documents);
         m_documents.clear();
-        ProjectExplorer::ProjectManager::closeAllProjects();
+        ProjectExplorer::Host::closeAllProjects();
     }
 
     void startSendsInitializeThenInitializedAndTheClientBecomesReachable()
@@ -130,8 +170,11 @@ private slots:
         QVERIFY(!m_client->reachable());
         m_client->start();
 
-        QCOMPARE(m_server->methods(), QStringList({"initialize", "initialized"}));
-        const QJsonObject initialize = m_server->received.first();
+        // The client hands every message to its server's thread; none is taken on the spot.
+        QVERIFY(m_server->received().isEmpty());
+        QTRY_COMPARE(m_server->methods(), QStringList({"initialize", "initialized"}));
+        QVERIFY(m_server->thread() != QThread::currentThread());
+        const QJsonObject initialize = m_server->received().first();
         QVERIFY(QRegularExpression("^\\{[0-9a-f-]{36}\\}$")
                     .match(initialize.value("id").toString())
                     .hasMatch());
@@ -140,7 +183,7 @@ private slots:
         QCOMPARE(m_client->serverName(), QString("Test Server"));
         QCOMPARE(initialized.count(), 1);
         // Each message crosses as one bare JSON object.
-        for (const QByteArray &data : std::as_const(m_server->rawData))
+        for (const QByteArray &data : m_server->rawData())
             QVERIFY(QJsonDocument::fromJson(data).isObject());
     }
 
@@ -153,12 +196,16 @@ private slots:
         TestRequest request("custom/method", QJsonObject());
         m_client->sendMessage(request);
 
+        QTRY_COMPARE(m_server->methods(), QStringList({"initialize"}));
+        m_server->waitUntilIdle();
+        QCoreApplication::processEvents();
         QCOMPARE(m_server->methods(), QStringList({"initialize"}));
         QVERIFY(!m_client->reachable());
 
-        m_server->replyTo(m_server->received.first(), QJsonObject{{"capabilities", QJsonObject()}});
-        QVERIFY(m_client->reachable());
-        QCOMPARE(
+        m_server->replyTo(m_server->received().first(),
+                          QJsonObject{{"capabilities", QJsonObject()}});
+        QTRY_VERIFY(m_client->reachable());
+        QTRY_COMPARE(
             m_server->methods(),
             QStringList({"initialize", "initialized", "textDocument/didOpen", "custom/method"}));
     }
@@ -170,8 +217,9 @@ private slots:
         m_server->initializeError = {{"code", -32603}, {"message", "boom"}};
         m_client->start();
 
+        QTRY_COMPARE(m_client->state(), Client::FailedToInitialize);
         QVERIFY(!m_client->reachable());
-        QCOMPARE(m_client->state(), Client::FailedToInitialize);
+        m_server->waitUntilIdle();
         QVERIFY(!m_server->methods().contains("initialized"));
         QVERIFY(loggedLines(written).contains(
             "Test Client: Initialization failed: InternalError: boom"));
@@ -189,6 +237,7 @@ private slots:
         };
         logMessage("hello");
         logMessage(QString(5000, 'x'));
+        QTRY_COMPARE(loggedLines(written).size(), 2);
         const QStringList lines = loggedLines(written);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0), QString("Test Client: hello"));
@@ -197,13 +246,14 @@ private slots:
 
     void openDocumentsAreAnnouncedChangedWithTheirVersionAndClosed()
     {
-        m_client->start();
+        QVERIFY(startAndWait());
         TextEditor::TextDocument *first = makeDocument("first.cpp", "int a;\n");
         TextEditor::TextDocument *second = makeDocument("second.py", "b = 1\n");
         m_client->openDocument(first);
         m_client->openDocument(second);
         m_client->openDocument(first); // a second open sends nothing
 
+        m_server->waitUntilIdle();
         const QList<QJsonObject> opened = m_server->withMethod("textDocument/didOpen");
         QCOMPARE(opened.size(), 2);
         const QJsonObject item
@@ -224,6 +274,7 @@ private slots:
         // A message sent with the document updates carries the changes before it.
         m_client->sendMessage(TestRequest("custom/method", QJsonObject()),
                               Client::SendDocUpdates::Send);
+        m_server->waitUntilIdle();
         QCOMPARE(m_server->methods().mid(m_server->methods().size() - 2),
                  QStringList({"textDocument/didChange", "custom/method"}));
         const QJsonObject change
@@ -234,6 +285,7 @@ private slots:
             QString("xyint a;\n"));
 
         m_client->closeDocument(first);
+        m_server->waitUntilIdle();
         const QList<QJsonObject> closed = m_server->withMethod("textDocument/didClose");
         QCOMPARE(closed.size(), 1);
         QCOMPARE(closed.first()
@@ -250,7 +302,7 @@ private slots:
 
     void editsAreGatheredIntoOneChangeWhenNoMessageSendsThem()
     {
-        m_client->start();
+        QVERIFY(startAndWait());
         m_client->setDocumentChangeUpdateThreshold(1);
         TextEditor::TextDocument *document = makeDocument("gathered.cpp", "");
         m_client->openDocument(document);
@@ -260,6 +312,7 @@ private slots:
         cursor.insertText("b");
         cursor.insertText("c");
         QVERIFY(updated.wait());
+        m_server->waitUntilIdle();
         const QList<QJsonObject> changes = m_server->withMethod("textDocument/didChange");
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.first()
@@ -287,11 +340,12 @@ private slots:
         QFETCH(QJsonValue, sync);
         QFETCH(int, changes);
         m_server->capabilities = QJsonObject{{"textDocumentSync", sync}};
-        m_client->start();
+        QVERIFY(startAndWait());
         TextEditor::TextDocument *document = makeDocument("sync.cpp", "");
         m_client->openDocument(document);
         QTextCursor(document->document()).insertText("a");
         m_client->sendMessage(TestRequest("custom/method", QJsonObject()));
+        m_server->waitUntilIdle();
         QCOMPARE(m_server->withMethod("textDocument/didChange").size(), changes);
         QCOMPARE(m_client->documentVersion(document->filePath()), 1);
     }
@@ -316,10 +370,11 @@ private slots:
         QFETCH(QStringList, patterns);
         QFETCH(bool, opened);
         m_client->setSupportedLanguage({mimeTypes, patterns});
-        m_client->start();
+        QVERIFY(startAndWait());
         TextEditor::TextDocument *document = makeDocument("filtered.cpp", "int x;\n");
         m_client->openDocument(document);
         QCOMPARE(m_client->documentOpen(document), opened);
+        m_server->waitUntilIdle();
         QCOMPARE(m_server->withMethod("textDocument/didOpen").size(), opened ? 1 : 0);
     }
 
@@ -330,7 +385,7 @@ private slots:
         client.setSupportedLanguage({{"*"}, {}});
         client.start();
         QVERIFY(QDir(m_dir.path()).mkpath("project"));
-        QVERIFY(ProjectExplorer::ProjectManager::openProject(
+        QVERIFY(ProjectExplorer::Host::openProject(
             Utils::FilePath::fromString(m_dir.filePath("project"))));
         TextEditor::TextDocument *inside = makeDocument("project/inside.cpp", "");
         TextEditor::TextDocument *outside = makeDocument("outside.cpp", "");
@@ -342,7 +397,7 @@ private slots:
 
     void aResponseCallbackRunsExactlyOnce()
     {
-        m_client->start();
+        QVERIFY(startAndWait());
         int calls = 0;
         QJsonObject result;
         TestRequest request("custom/method", QJsonObject());
@@ -351,9 +406,12 @@ private slots:
             result = response.result().value_or(QJsonObject());
         });
         m_client->sendMessage(request);
-        const QJsonObject sent = m_server->received.last();
+        m_server->waitUntilIdle();
+        const QJsonObject sent = m_server->lastReceived();
         m_server->replyTo(sent, QJsonObject{{"answer", 42}});
         m_server->replyTo(sent, QJsonObject{{"answer", 43}});
+        QTRY_COMPARE(calls, 1);
+        QCoreApplication::processEvents();
         QCOMPARE(calls, 1);
         QCOMPARE(result.value("answer").toInt(), 42);
     }
@@ -368,29 +426,40 @@ private slots:
     void aCancelledRequestSendsCancelAndItsCallbackNeverRuns()
     {
         QFETCH(bool, numberId);
-        m_client->start();
+        QVERIFY(startAndWait());
         int calls = 0;
         TestRequest request("custom/method", QJsonObject());
         if (numberId)
             request.setId(MessageId(7));
         request.setResponseCallback([&](const TestRequest::Response &) { ++calls; });
         m_client->sendMessage(request);
-        const QJsonObject sent = m_server->received.last();
+        m_server->waitUntilIdle();
+        const QJsonObject sent = m_server->lastReceived();
 
         m_client->cancelRequest(request.id());
-        const QJsonObject cancel = m_server->received.last();
+        m_server->waitUntilIdle();
+        const QJsonObject cancel = m_server->lastReceived();
         QCOMPARE(cancel.value("method").toString(), QString("$/cancelRequest"));
         QCOMPARE(cancel.value("params").toObject().value("id"), sent.value("id"));
 
+        // Answers arrive in the order sent: once the later one is handled, so was the first.
+        bool laterAnswered = false;
+        TestRequest later("custom/method", QJsonObject());
+        later.setResponseCallback([&](const TestRequest::Response &) { laterAnswered = true; });
+        m_client->sendMessage(later);
+        m_server->waitUntilIdle();
         m_server->replyTo(sent, QJsonObject());
+        m_server->replyTo(m_server->lastReceived(), QJsonObject());
+        QTRY_VERIFY(laterAnswered);
         QCOMPARE(calls, 0);
     }
 
     void aRequestOfTheServerTheClientDoesNotServeGetsMethodNotFound()
     {
-        m_client->start();
+        QVERIFY(startAndWait());
         m_server->reply({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "workspace/unknown"}});
-        const QJsonObject answer = m_server->received.last();
+        QTRY_COMPARE(m_server->lastReceived().value("id").toInt(), 5);
+        const QJsonObject answer = m_server->lastReceived();
         QCOMPARE(answer.value("id").toInt(), 5);
         QCOMPARE(answer.value("error").toObject().value("code").toInt(), -32601);
     }
@@ -415,9 +484,10 @@ private slots:
         LanguageClientManager::setShutdownTimeout(50);
         m_server->answerShutdown = serverAnswers;
         if (started)
-            m_client->start();
+            QVERIFY(startAndWait());
+        m_server->waitUntilIdle();
         QStringList journal;
-        m_server->journal = &journal;
+        m_server->setJournal(&journal);
         QPointer<Client> client = std::exchange(m_client, nullptr);
         QPointer<TestServer> server = m_server;
         QSignalSpy destroyed(client, &QObject::destroyed);
@@ -428,6 +498,27 @@ private slots:
         LanguageClientManager::setShutdownTimeout(timeout);
         QVERIFY(!server);
         QCOMPARE(journal, sentAfterStart);
+    }
+
+    void theInterfaceRunsOnAThreadOfItsOwnAndGoesWithItsClient()
+    {
+        QVERIFY(startAndWait());
+        const QPointer<QThread> interfaceThread = m_server->thread();
+        QVERIFY(interfaceThread != QThread::currentThread());
+        QVERIFY(interfaceThread->isRunning());
+        QThread *deletedOn = nullptr;
+        QObject::connect(
+            m_server,
+            &QObject::destroyed,
+            m_server,
+            [&deletedOn] { deletedOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+        const QThread *expected = interfaceThread;
+
+        delete std::exchange(m_client, nullptr);
+        QCOMPARE(deletedOn, expected);
+        // Joined and gone by the time the client is.
+        QVERIFY(!interfaceThread);
     }
 
     void framedBytesFromAStreamBecomeOneMessageEach_data()
@@ -483,6 +574,13 @@ private slots:
     }
 
 private:
+    // Starts the client and waits until its server answered "initialize".
+    bool startAndWait()
+    {
+        m_client->start();
+        return QTest::qWaitFor([this] { return m_client->reachable(); }, 10000);
+    }
+
     TextEditor::TextDocument *makeDocument(const QString &name, const QByteArray &contents)
     {
         QFile file(m_dir.filePath(name));

@@ -19,6 +19,7 @@
 #include <coreplugin/host/mainwindow.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <texteditor/texteditor.h>
@@ -101,11 +102,12 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_plugin = std::make_unique<TesseloPlugin>();
-        m_plugin->initialize();
+        m_plugin->initialize({}, nullptr);
         QVERIFY(m_plugin->delayedInitialize());
         m_client = qobject_cast<Tesselo::TesseloClient *>(
             LanguageClient::LanguageClientManager::clients().value(0));
-        QVERIFY(m_client && m_client->reachable());
+        QVERIFY(m_client);
+        QTRY_VERIFY(m_client->reachable());
         m_button = m_window->statusBar()->findChild<CompletionStatusButton *>(
             "TesseloRequestSuggestionButton");
         QVERIFY(m_button);
@@ -288,7 +290,7 @@ private slots:
         QMenu *menu = openMenu();
         QCOMPARE(menuTexts(menu),
                  (QStringList{"Request Tesselo Suggestion",
-                              "Check Setup",
+                              "Check Setup...",
                               "Tesselo Settings...",
                               "--",
                               "Completion in This Project"}));
@@ -330,11 +332,11 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
         TextEditorWidget *editor = open(folder.filePath("inside.cpp"), "int \n", 0, 4);
 
         QMenu *menu = openMenu();

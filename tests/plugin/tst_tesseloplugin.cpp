@@ -7,14 +7,19 @@
 #include "support/testmodelserver.h"
 
 #include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/host/outputpanearea.h>
+#include <coreplugin/icore.h>
 #include <languageclient/languageclientmanager.h>
+#include <projectexplorer/host/projects.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/projectsettingswidget.h>
 #include <texteditor/texteditor.h>
 #include <utils/pathchooser.h>
@@ -26,6 +31,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -59,7 +65,7 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_plugin = std::make_unique<TesseloPlugin>();
-        m_plugin->initialize();
+        m_plugin->initialize({}, nullptr);
         m_server.reset();
         m_server.setRoute("/api/generate", ScriptedReply::stream({completionReply}));
     }
@@ -84,7 +90,7 @@ private slots:
     void initializationRegistersEveryProviderAndTemplate()
     {
         // init() has run initialize(); a second run must leave the same registries behind.
-        m_plugin->initialize();
+        m_plugin->initialize({}, nullptr);
         QCOMPARE(Tesselo::LLMCore::ProvidersManager::instance()->providersNames(),
                  QStringList({"Claude", "LM Studio", "Ollama", "OpenAI Compatible", "OpenRouter"}));
         const auto *templates = Tesselo::LLMCore::PromptTemplateManager::instance();
@@ -136,6 +142,68 @@ private slots:
         QVERIFY(right > m_window->width() - 40);
     }
 
+    // Tools > Tesselo, registered through the action manager as a plug-in does on the platform.
+    void toolsMenuHoldsTheTesseloCommands()
+    {
+        QMenu *tools = Core::ActionManager::actionContainer(Core::Constants::M_TOOLS)->menu();
+        QMenu *tesselo = nullptr;
+        for (QAction *action : tools->actions()) {
+            if (action->menu() && action->text().remove('&') == "Tesselo")
+                tesselo = action->menu();
+        }
+        QVERIFY(tesselo);
+        QStringList texts;
+        for (QAction *action : tesselo->actions())
+            texts << action->text();
+        QCOMPARE(texts,
+                 (QStringList{"Request Tesselo Suggestion",
+                              "Open Chat",
+                              "Check Setup...",
+                              "Tesselo Settings..."}));
+        QAction *request = tesselo->actions().constFirst();
+        QCOMPARE(request, Core::ActionManager::command("Tesselo.RequestSuggestion")->action());
+        QCOMPARE(request->shortcut(), requestKey);
+        // None of them may take the IDE's preferences' place in the application menu on macOS.
+        for (QAction *action : tesselo->actions().mid(1))
+            QCOMPARE(action->menuRole(), QAction::NoRole);
+
+        // A second initialisation adds no second menu.
+        m_plugin->initialize();
+        int menus = 0;
+        for (QAction *action : tools->actions())
+            menus += action->menu() && action->text().remove('&') == "Tesselo";
+        QCOMPARE(menus, 1);
+    }
+
+    void toolsMenuCommandsDoWhatTheySay()
+    {
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        area->hidePanes();
+        Core::ActionManager::command("Tesselo.OpenChat")->action()->trigger();
+        QVERIFY(area->isPaneVisible("TesseloChat"));
+
+        Core::ActionManager::command("Tesselo.CheckSetup")->action()->trigger();
+        QWidget *check = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->inherits("Tesselo::Settings::SetupCheckDialog"))
+                check = widget;
+        }
+        QVERIFY(check);
+        check->close();
+
+        Utils::Id shownPage;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 10000);
+            auto dialog
+                = qobject_cast<Core::Internal::OptionsDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shownPage = dialog->currentPageId();
+            dialog->reject();
+        });
+        Core::ActionManager::command("Tesselo.OpenSettings")->action()->trigger();
+        QCOMPARE(shownPage, Utils::Id("Tesselo.1GeneralSettingsPageId"));
+    }
+
     void requestWithoutClientWarns_data()
     {
         QTest::addColumn<QString>("how");
@@ -173,7 +241,8 @@ private slots:
         QFETCH(QString, how);
         QVERIFY(openFile("asked.cpp", "int asked = \n"));
         QVERIFY(m_plugin->delayedInitialize());
-        QVERIFY(m_plugin->client && m_plugin->client->reachable());
+        QVERIFY(m_plugin->client);
+        QTRY_VERIFY(m_plugin->client->reachable());
         QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
         trigger(how);
         QVERIFY(m_server.waitForRequests(1));
@@ -184,11 +253,11 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
         TestSupport::switchCompletionOff(project);
         QFile disabled(folder.filePath("off.cpp"));
         QVERIFY(disabled.open(QIODevice::WriteOnly));
@@ -197,6 +266,7 @@ private slots:
 
         QVERIFY(openFile("on.cpp", "int on = \n"));
         QVERIFY(m_plugin->delayedInitialize());
+        QTRY_VERIFY(m_plugin->client->reachable());
         QVERIFY(Core::EditorManager::openEditor(Utils::FilePath::fromString(disabled.fileName())));
         QTest::failOnWarning(QRegularExpression(QRegularExpression::escape(notReady)));
         trigger("shortcut");
@@ -214,14 +284,15 @@ private slots:
     {
         QVERIFY(m_plugin->delayedInitialize());
         QPointer<Tesselo::TesseloClient> first = m_plugin->client;
-        QVERIFY(first && first->reachable());
+        QVERIFY(first);
+        QTRY_VERIFY(first->reachable());
         QCOMPARE(LanguageClient::LanguageClientManager::clients(),
                  QList<LanguageClient::Client *>{first});
 
         QVERIFY(m_plugin->delayedInitialize());
         QVERIFY(m_plugin->client);
         QVERIFY(m_plugin->client != first);
-        QVERIFY(m_plugin->client->reachable());
+        QTRY_VERIFY(m_plugin->client->reachable());
         // The old one was shut down and goes from the event loop.
         QTRY_VERIFY(!first);
         QCOMPARE(LanguageClient::LanguageClientManager::clients(),
@@ -246,7 +317,8 @@ private slots:
         // The plug-in neither stops nor deletes the client itself.
         QCoreApplication::processEvents();
         QCOMPARE(finished.count(), 0);
-        QVERIFY(client && client->reachable());
+        QVERIFY(client);
+        QTRY_VERIFY(client->reachable());
 
         LanguageClient::LanguageClientManager::shutdownClient(client);
         QVERIFY(finished.wait());
@@ -281,17 +353,17 @@ private slots:
         // A user resource folder of this test alone: nothing has made the chat folder yet.
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        const Utils::FilePath previousHome = Core::ICore::settingsPath();
-        Core::ICore::setSettingsPath(home.path());
+        const Utils::FilePath previousHome = Core::Host::settingsPath();
+        Core::Host::setSettingsPath(home.path());
         const auto restoreHome
-            = qScopeGuard([&] { Core::ICore::setSettingsPath(previousHome.toString()); });
+            = qScopeGuard([&] { Core::Host::setSettingsPath(previousHome.toString()); });
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-            Utils::FilePath::fromString(folder.path()));
+        ProjectExplorer::Project *project
+            = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(folder.path()));
         QVERIFY(project);
         const auto closeProject
-            = qScopeGuard([project] { ProjectExplorer::ProjectManager::closeProject(project); });
+            = qScopeGuard([project] { ProjectExplorer::Host::closeProject(project); });
 
         ProjectExplorer::ProjectPanelFactory *factory = nullptr;
         for (auto candidate : ProjectExplorer::ProjectPanelFactory::factories()) {

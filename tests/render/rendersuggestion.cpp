@@ -10,8 +10,9 @@
 #include "support/testmodelserver.h"
 
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/icore.h>
 #include <texteditor/texteditor.h>
 
 #include <QApplication>
@@ -65,7 +66,7 @@ int main(int argc, char *argv[])
     if (!QDir().mkpath(out.path()))
         return 1;
     QTemporaryDir home;
-    Core::ICore::setSettingsPath(home.path());
+    Core::Host::setSettingsPath(home.path());
 
     TestSupport::TestModelServer server;
     const QJsonObject reply{{"response", QString::fromUtf8(proposal)}, {"done", true}};
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
     Core::Internal::MainWindow window;
     window.resize(1000, 640);
     Tesselo::Internal::TesseloPlugin plugin;
-    plugin.initialize();
+    plugin.initialize({}, nullptr);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;

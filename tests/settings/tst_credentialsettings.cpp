@@ -9,9 +9,9 @@
 #include "settings/settingspageconstants.h"
 #include "support/keyring.h"
 
+#include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
-#include <coreplugin/host/optionsdialog.h>
 #include <utils/qtcsettings.h>
 
 #include <QFile>
@@ -209,7 +209,9 @@ private slots:
         QCOMPARE(TestSupport::storedCredential(key).value, secret);
         QVERIFY(!Core::ICore::settings()->contains(Utils::keyFromString(key)));
         QVERIFY(!settingsFileContents().contains(secret.toUtf8()));
-        QVERIFY(!container->toMap().contains(Utils::keyFromString(key)));
+        Utils::Store map;
+        container->toMap(map);
+        QVERIFY(!map.contains(Utils::keyFromString(key)));
 
         if (key == "Tesselo.apiKey")
             QCOMPARE(CodeCompletionSettings().apiKey(), secret);

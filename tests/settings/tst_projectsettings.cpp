@@ -2,10 +2,11 @@
 #include "settings/projectsettings.h"
 
 #include <coreplugin/icore.h>
+#include <projectexplorer/host/projects.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 #include <utils/pathchooser.h>
 
 #include <QCheckBox>
@@ -78,14 +79,14 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_project = ProjectManager::openProject(Utils::FilePath::fromString(m_dir->path()));
+        m_project = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(m_dir->path()));
         QVERIFY(m_project);
         generalSettings().enableTesselo.setValue(true);
     }
 
     void cleanup()
     {
-        ProjectManager::closeAllProjects();
+        ProjectExplorer::Host::closeAllProjects();
         m_project = nullptr;
         m_dir.reset();
     }
@@ -135,6 +136,38 @@ private slots:
         QVERIFY(!ProjectSettings(m_project).isEnabled());
     }
 
+    // Greyed while the project follows the global settings, the switch shows the value that
+    // decides, the general one; the project's own value comes back when it is unticked.
+    void greyedSwitchShowsTheGeneralValue_data() { newProjectFollowsTheGeneralSwitch_data(); }
+
+    void greyedSwitchShowsTheGeneralValue()
+    {
+        QFETCH(bool, general);
+        generalSettings().enableTesselo.setValue(general);
+        Panel panel(m_project);
+        QVERIFY(panel.useGlobal && panel.enable);
+        QVERIFY(!panel.widget->isEnabled());
+        QCOMPARE(panel.enable->isChecked(), general);
+
+        // The general switch changes while the panel is open.
+        generalSettings().enableTesselo.setValue(!general);
+        QCOMPARE(panel.enable->isChecked(), !general);
+
+        // Showing it stored nothing into the project.
+        QVERIFY(!ProjectSettings(m_project).enableTesselo());
+
+        panel.useGlobal->click();
+        QVERIFY(panel.widget->isEnabled());
+        QVERIFY(!panel.enable->isChecked());
+        QVERIFY(!ProjectSettings(m_project).isEnabled());
+        panel.enable->click();
+        QVERIFY(ProjectSettings(m_project).enableTesselo());
+
+        panel.useGlobal->click();
+        QCOMPARE(panel.enable->isChecked(), !general);
+        QVERIFY(ProjectSettings(m_project).enableTesselo());
+    }
+
     void chatHistoryPathDefaultsAndChangesAreStoredAtOnce()
     {
         const QString expected
@@ -159,8 +192,8 @@ private slots:
             panel.enable->click();
         }
         const Utils::FilePath folder = m_project->projectDirectory();
-        ProjectManager::closeProject(m_project);
-        Project *reopened = ProjectManager::openProject(folder);
+        ProjectExplorer::Host::closeProject(m_project);
+        Project *reopened = ProjectExplorer::Host::openProject(folder);
         QVERIFY(reopened);
 
         ProjectSettings settings(reopened);
@@ -185,7 +218,7 @@ private slots:
     void savingAfterTheProjectClosedDoesNothing()
     {
         ProjectSettings settings(m_project);
-        ProjectManager::closeProject(m_project);
+        ProjectExplorer::Host::closeProject(m_project);
         m_project = nullptr;
         // The panel of a closed project may still be on screen.
         settings.enableTesselo.setValue(true);

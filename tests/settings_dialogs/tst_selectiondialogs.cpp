@@ -1,3 +1,4 @@
+#include "diagnostics/setupcheck.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
 #include "providers/claudeprovider.h"
@@ -17,8 +18,8 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -141,6 +143,15 @@ QStringList buttonTexts(QWidget *dialog)
     return texts;
 }
 
+// An Ollama model list out of alphabetical order, so that an order of our own would show.
+void listThreeModels(TestModelServer &server)
+{
+    server.setRoute("/api/tags",
+                    ScriptedReply::json(200,
+                                        R"({"models":[{"name":"zeta:1b"},{"name":"alpha:7b"},)"
+                                        R"({"name":"mid:3b"}]})"));
+}
+
 QStringList labelTexts(QWidget *dialog)
 {
     QStringList texts;
@@ -230,6 +241,48 @@ DialogDriver::Step typeEntry(Offer &offer, const QString &typed, bool *blankKept
             *blankKeptOpen = dialog->isVisible();
             cancel->click();
         }
+    };
+}
+
+// What the question after a provider choice said, and how it was answered.
+struct Question
+{
+    QString title;
+    QString text;
+    QString informativeText;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Answers the question after a provider choice with the button, or with Return when it is
+// NoButton: what the default button does.
+DialogDriver::Step answerQuestion(Question &question, QMessageBox::StandardButton button)
+{
+    return [&question, button](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        QVERIFY(box);
+        question = {box->windowTitle(),
+                    box->text(),
+                    box->informativeText(),
+                    box->standardButton(box->defaultButton())};
+        if (button == QMessageBox::NoButton)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->button(button)->click();
+    };
+}
+
+// Presses Return in the list or entry dialog, as it opened.
+DialogDriver::Step pressReturn(Offer &offer)
+{
+    return [&offer](QWidget *dialog) {
+        auto *comboBox = dialog->findChild<QComboBox *>();
+        QVERIFY(comboBox);
+        offer = {dialog->windowTitle(),
+                 labelTexts(dialog).join("|"),
+                 comboItems(comboBox),
+                 comboBox->currentText(),
+                 comboBox->isEditable()};
+        QTest::keyClick(comboBox, Qt::Key_Return);
     };
 }
 
@@ -416,12 +469,18 @@ private slots:
             expected[target] = choice;
 
         Offer offer;
-        clickAndPlay(button, {pickFromList(offer, choice)});
+        Question question;
+        QList<DialogDriver::Step> steps{pickFromList(offer, choice)};
+        // Another provider brings the question about its defaults; No keeps them out of this.
+        if (target.endsWith("Provider") && !choice.isEmpty())
+            steps << answerQuestion(question, QMessageBox::No);
+        clickAndPlay(button, steps);
 
         QCOMPARE(offer.title, title);
         QCOMPARE(offer.label, label);
         QCOMPARE(offer.items, items);
-        QCOMPARE(offer.current, items.first());
+        // The value in use is preselected, not the first entry.
+        QCOMPARE(offer.current, aspectFor(target).defaultValue());
         QVERIFY(!offer.editable);
         // Only the target changes, and it is in the settings store at once.
         QCOMPARE(currentValues(), expected);
@@ -453,10 +512,7 @@ private slots:
 
         TestModelServer server;
         QVERIFY(server.isListening());
-        server.setRoute("/api/tags",
-                        ScriptedReply::json(200,
-                                            R"({"models":[{"name":"zeta:1b"},{"name":"alpha:7b"},)"
-                                            R"({"name":"mid:3b"}]})"));
+        listThreeModels(server);
 
         // Pending values count: the provider and URL just chosen or typed on the page.
         aspectFor(providerAspect).setValue("Claude");
@@ -587,8 +643,6 @@ private slots:
                                                 << "Why it failed: no complete reply within 300 ms";
         QTest::newRow("reply not JSON") << "not json"
                                         << "Why it failed: the reply is not JSON";
-        QTest::newRow("answered with no models") << "empty"
-                                                 << "";
     }
 
     void connectionErrorSaysWhatTheListingMet()
@@ -606,10 +660,8 @@ private slots:
             server.setRoute("/api/tags", ScriptedReply::text(500, "<b>boom</b>", "text/html"));
         else if (how == "never")
             server.setRoute("/api/tags", ScriptedReply::never());
-        else if (how == "not json")
-            server.setRoute("/api/tags", ScriptedReply::text(200, "hello"));
         else
-            server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[]})"));
+            server.setRoute("/api/tags", ScriptedReply::text(200, "hello"));
         Providers::ModelListRequest::setTimeoutMs(300);
         const auto restoreTimeout
             = qScopeGuard([] { Providers::ModelListRequest::setTimeoutMs(0); });
@@ -632,13 +684,8 @@ private slots:
         QCOMPARE(labels.mid(0, 2),
                  (QStringList{QString::fromUtf8(TrConstants::NO_MODELS_FOUND),
                               QString::fromUtf8(TrConstants::CHECK_CONNECTION)}));
-        if (reason.isEmpty()) {
-            // Nothing failed: the server has nothing to list.
-            QCOMPARE(labels.mid(2), QStringList{"The server answered, but lists no models."});
-        } else {
-            QCOMPARE(labels.mid(2),
-                     (QStringList{"URL tried: " + server.baseUrl() + "/api/tags", reason}));
-        }
+        QCOMPARE(labels.mid(2),
+                 (QStringList{"URL tried: " + server.baseUrl() + "/api/tags", reason}));
         QVERIFY(plainText);
     }
 
@@ -685,16 +732,183 @@ private slots:
         QTRY_VERIFY(!check);
     }
 
-    void emptyListingAlsoGivesConnectionError()
+    // A server that answers but lists nothing (a proxy, a server that loads models on demand)
+    // is no connection error: the model is typed, starting from the one in use.
+    void aServerListingNoModelsTakesOneTypedByHand()
     {
-        aspectFor("caProvider").setVolatileValue("Test Listing");
-        aspectFor("caUrl").setVolatileValue("http://127.0.0.1:9");
-        QStringList labels;
-        QStringList buttons;
-        clickAndPlay("caSelectModel", {pressButton(labels, buttons, "Close")});
-        QCOMPARE(ScriptedListingProvider::listings, 1);
-        QCOMPARE(ScriptedListingProvider::lastBaseUrl, QString("http://127.0.0.1:9"));
-        QCOMPARE(seenTitles, QStringList{"Connection Error"});
+        TestModelServer server;
+        QVERIFY(server.isListening());
+        server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[]})"));
+        setHistory("Tesselo.caModelHistory", {"used-a"});
+        aspectFor("caModel").setValue("in-use:7b");
+        aspectFor("caProvider").setVolatileValue("Ollama");
+        aspectFor("caUrl").setVolatileValue(server.baseUrl());
+
+        Offer offer;
+        clickAndPlay("caSelectModel", {typeEntry(offer, "typed:3b")});
+
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(seenTitles, QStringList{"Model Selection"});
+        QVERIFY2(offer.label.startsWith("The server answered, but lists no models."),
+                 qPrintable(offer.label));
+        QCOMPARE(offer.items, QStringList{"used-a"});
+        QCOMPARE(offer.current, QString("in-use:7b"));
+        QCOMPARE(aspectFor("caModel").value(), QString("typed:3b"));
+        QCOMPARE(storedValue(aspectFor("caModel")), QString("typed:3b"));
+    }
+
+    // One Return in any "Select..." dialog keeps what is stored: the value in use is what the
+    // dialog opens with, listed or typed.
+    void returnKeepsTheStoredValue_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("completion provider") << "ccSelectProvider"
+                                             << "ccProvider"
+                                             << "OpenRouter"
+                                             << "Select LLM Provider";
+        QTest::newRow("chat provider") << "caSelectProvider"
+                                       << "caProvider"
+                                       << "LM Studio"
+                                       << "Select LLM Provider";
+        QTest::newRow("completion template") << "ccSelectTemplate"
+                                             << "ccTemplate"
+                                             << "Qwen FIM"
+                                             << "Select Template";
+        QTest::newRow("chat template") << "caSelectTemplate"
+                                       << "caTemplate"
+                                       << "Llama 3"
+                                       << "Select Template";
+        QTest::newRow("listed model") << "ccSelectModel"
+                                      << "ccModel"
+                                      << "mid:3b"
+                                      << "Select LLM Model";
+        QTest::newRow("typed model, not in the history") << "caSelectModel"
+                                                         << "caModel"
+                                                         << "my-own:1b"
+                                                         << "Model Selection";
+        QTest::newRow("url, not a default nor in the history") << "ccSetUrl"
+                                                               << "ccUrl"
+                                                               << "http://10.1.2.3:5000"
+                                                               << "URL Selection";
+        QTest::newRow("chat url, a default") << "caSetUrl"
+                                             << "caUrl"
+                                             << "http://localhost:1234"
+                                             << "URL Selection";
+    }
+
+    void returnKeepsTheStoredValue()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, target);
+        QFETCH(QString, current);
+        QFETCH(QString, title);
+
+        TestModelServer server;
+        QVERIFY(server.isListening());
+        listThreeModels(server);
+        aspectFor("ccUrl").setValue(server.baseUrl());
+        // Listing for completion, manual entry for chat.
+        aspectFor("caProvider").setValue("OpenAI Compatible");
+        setHistory("Tesselo.caModelHistory", {"used-a", "used-b"});
+        setHistory("Tesselo.ccUrlHistory", {"http://used:1"});
+        aspectFor(target).setValue(current);
+        generalSettings().writeSettings();
+        const QHash<QString, QString> before = currentValues();
+
+        Offer offer;
+        clickAndPlay(button, {pressReturn(offer)});
+
+        QCOMPARE(seenTitles, QStringList{title});
+        QCOMPARE(offer.current, current);
+        QCOMPARE(currentValues(), before);
+        QCOMPARE(storedValue(aspectFor(target)), current);
+    }
+
+    // A new provider comes with its own URL and template: one question offers both, and Return
+    // takes them.
+    void choosingAProviderOffersItsDefaultsInOneQuestion_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("answer"); // NoButton: Return
+        QTest::addColumn<QString>("suitedTemplate");
+
+        QTest::newRow("completion, Return takes them")
+            << "cc"
+            << "OpenRouter" << int(QMessageBox::NoButton) << "Basic Chat";
+        QTest::newRow("completion, Claude")
+            << "cc"
+            << "Claude" << int(QMessageBox::Yes) << "Claude Code Completion";
+        QTest::newRow("chat, Claude") << "ca"
+                                      << "Claude" << int(QMessageBox::Yes) << "Claude Chat";
+        QTest::newRow("chat, No keeps URL and template")
+            << "ca"
+            << "LM Studio" << int(QMessageBox::No) << "Basic Chat";
+    }
+
+    void choosingAProviderOffersItsDefaultsInOneQuestion()
+    {
+        QFETCH(QString, side);
+        QFETCH(QString, provider);
+        QFETCH(int, answer);
+        QFETCH(QString, suitedTemplate);
+
+        const QString defaultUrl
+            = LLMCore::ProvidersManager::instance()->getProviderByName(provider)->url();
+        Utils::StringAspect &url = aspectFor(side + "Url");
+        Utils::StringAspect &promptTemplate = aspectFor(side + "Template");
+        const QString urlBefore = url.value();
+        const QString templateBefore = promptTemplate.value();
+
+        Offer offer;
+        Question question;
+        clickAndPlay(side + "SelectProvider",
+                     {pickFromList(offer, provider),
+                      answerQuestion(question, QMessageBox::StandardButton(answer))});
+
+        QCOMPARE(seenTitles, (QStringList{"Select LLM Provider", "Provider Changed"}));
+        QCOMPARE(question.defaultButton, QMessageBox::Yes);
+        // Both are named: what Yes would set, and what No keeps.
+        QVERIFY2(question.text.contains(defaultUrl), qPrintable(question.text));
+        QVERIFY2(question.text.contains('"' + suitedTemplate + '"'), qPrintable(question.text));
+        QVERIFY2(question.informativeText.contains(urlBefore),
+                 qPrintable(question.informativeText));
+        QVERIFY2(question.informativeText.contains('"' + templateBefore + '"'),
+                 qPrintable(question.informativeText));
+        QCOMPARE(aspectFor(side + "Provider").value(), provider);
+        const bool taken = answer != QMessageBox::No;
+        QCOMPARE(url.value(), taken ? defaultUrl : urlBefore);
+        QCOMPARE(promptTemplate.value(), taken ? suitedTemplate : templateBefore);
+        QCOMPARE(storedValue(url), url.value());
+        QCOMPARE(storedValue(promptTemplate), promptTemplate.value());
+        // The template offered is one the setup check finds suits the provider.
+        auto *chosen = LLMCore::ProvidersManager::instance()->getProviderByName(provider);
+        auto *suited
+            = LLMCore::PromptTemplateManager::instance()->getFimTemplateByName(suitedTemplate);
+        QVERIFY(chosen && suited);
+        QVERIFY(Diagnostics::templateSuits(*chosen,
+                                           *suited,
+                                           side == "cc" ? LLMCore::RequestType::CodeCompletion
+                                                        : LLMCore::RequestType::Chat));
+    }
+
+    void noQuestionWhenTheProviderKeepsOrItsDefaultsAreInUse()
+    {
+        // The same provider again: nothing changed, nothing to ask.
+        Offer offer;
+        clickAndPlay("ccSelectProvider", {pickFromList(offer, "Ollama")});
+        QCOMPARE(seenTitles, QStringList{"Select LLM Provider"});
+
+        // Its URL and a template that suits it are in use already.
+        aspectFor("caUrl").setValue("http://localhost:1234");
+        aspectFor("caTemplate").setValue("Basic Chat");
+        clickAndPlay("caSelectProvider", {pickFromList(offer, "LM Studio")});
+        QCOMPARE(seenTitles, QStringList{"Select LLM Provider"});
+        QCOMPARE(aspectFor("caProvider").value(), QString("LM Studio"));
     }
 
     void manualModelEntry_data()
@@ -714,12 +928,12 @@ private slots:
                                              << "used-b"
                                              << "  \tnew-model:7b \n"
                                              << "new-model:7b";
-        QTest::newRow("chat: current value not in history shows the first entry")
+        QTest::newRow("chat: current value not in history is shown all the same")
             << "caSelectModel"
             << "caModel"
             << "Tesselo.caModelHistory"
             << "elsewhere"
-            << "used-a"
+            << "elsewhere"
             << "used-b"
             << "used-b";
         QTest::newRow("all blank keeps the dialog open and the value") << "ccSelectModel"
@@ -888,7 +1102,9 @@ private slots:
         s.caModel.setVolatileValue("typed-but-not-applied");
 
         Offer offer;
-        clickAndPlay("caSelectProvider", {pickFromList(offer, "Claude")});
+        Question question;
+        clickAndPlay("caSelectProvider",
+                     {pickFromList(offer, "Claude"), answerQuestion(question, QMessageBox::No)});
         QCOMPARE(s.caProvider.value(), QString("Claude"));
 
         // What the options dialog's Cancel does to the page.
@@ -909,6 +1125,7 @@ private slots:
         QString shownAfterChoice;
         QString modelShownBeforeCancel;
         Offer offer;
+        Question question;
 
         const auto codeCompletionGroup = [](QWidget *optionsDialog) -> QGroupBox * {
             for (QGroupBox *group : optionsDialog->findChildren<QGroupBox *>()) {
@@ -949,6 +1166,7 @@ private slots:
                  selectButtons.first()->click();
              },
              pickFromList(offer, "Claude"),
+             answerQuestion(question, QMessageBox::No),
              // Back in the options dialog: the page shows the choice; then Cancel.
              [&](QWidget *optionsDialog) {
                  QGroupBox *group = codeCompletionGroup(optionsDialog);
@@ -962,7 +1180,7 @@ private slots:
                  dialog->cancelButton()->click();
              }});
 
-        const bool accepted = Core::showOptionsDialog(Constants::GENERAL_SETTINGS_PAGE_ID);
+        const bool accepted = Core::ICore::showOptionsDialog(Constants::GENERAL_SETTINGS_PAGE_ID);
         QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
         QCOMPARE(driver.unexpectedTitles, QStringList{});
         QVERIFY(!accepted);

@@ -11,8 +11,8 @@
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -336,7 +336,7 @@ private slots:
             options->reject();
         });
         poll.start(10);
-        Core::showOptionsDialog(Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
+        Core::ICore::showOptionsDialog(Utils::Id(Settings::Constants::GENERAL_SETTINGS_PAGE_ID));
         poll.stop();
         QVERIFY(underTheOptions);
         QVERIFY(optionsStillModal);

@@ -1,5 +1,6 @@
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/messagemanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -58,7 +59,7 @@ private slots:
         QCOMPARE(document->plainText(), QString("int main() {}\n"));
         QVERIFY(!document->isModified());
         QCOMPARE(Core::DocumentModel::openedDocuments(), QList<Core::IDocument *>{document});
-        QCOMPARE(EditorManager::editorArea()->count(), 1);
+        QCOMPARE(Core::Host::editorArea()->count(), 1);
 
         // Opening it again only brings its editor forward.
         QCOMPARE(EditorManager::openEditor(path), editor);
@@ -80,7 +81,7 @@ private slots:
         QCOMPARE(closed.first().first().value<Core::IDocument *>(), document);
         QVERIFY(!TextDocument::textDocumentForFilePath(path));
         QCOMPARE(EditorManager::currentEditor(), first);
-        QCOMPARE(EditorManager::editorArea()->count(), 1);
+        QCOMPARE(Core::Host::editorArea()->count(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
     }
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first(), QList<QVariant>({4, 0, 1}));
         QVERIFY(document->isModified());
-        QVERIFY(EditorManager::editorArea()->tabText(0).endsWith('*'));
+        QVERIFY(Core::Host::editorArea()->tabText(0).endsWith('*'));
 
         QVERIFY(EditorManager::saveDocument(document));
         QVERIFY(!document->isModified());
@@ -188,7 +189,7 @@ private slots:
     {
         auto editor = EditorManager::openEditor(write("cursors.txt", "one\ntwo\nthree"));
         TextEditorWidget *widget = TextEditorWidget::fromEditor(editor);
-        QTabWidget *area = EditorManager::editorArea();
+        QTabWidget *area = Core::Host::editorArea();
         area->resize(400, 300);
         area->show();
         QVERIFY(QTest::qWaitForWindowExposed(area));

@@ -1,7 +1,11 @@
+#include <texteditor/host/suggestiontext.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
 #include <texteditor/textsuggestion.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -90,6 +94,65 @@ private slots:
         QCOMPARE(first.layout()->lineCount(), 3);
         QVERIFY(firstRect.height() >= 3 * oneLine - 1);
         QVERIFY(m_editor->cursorRect(next).top() >= nextTop + 2 * oneLine - 1);
+    }
+
+    // On the last line in view, the further lines of a suggestion would be below the edge:
+    // the view scrolls so they show, while the cursor line stays in view.
+    void aSuggestionOnTheLastVisibleLineScrollsIntoView()
+    {
+        QString text;
+        for (int i = 1; i <= 200; ++i)
+            text += QString("line %1\n").arg(i);
+        setText(text, {1, 0});
+        const qreal lineHeight = m_editor->fontMetrics().lineSpacing();
+        // Put the cursor on the last line that is wholly in view.
+        QTextCursor cursor = m_editor->textCursor();
+        while (m_editor->cursorRect(cursor).bottom() + lineHeight < m_editor->viewport()->height())
+            cursor.movePosition(QTextCursor::NextBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        m_editor->setTextCursor(cursor);
+        const int scrolledBefore = m_editor->verticalScrollBar()->value();
+
+        suggest("\n    one();\n    two();\n    three();");
+
+        QVERIFY(m_editor->suggestionVisible());
+        QVERIFY(m_editor->verticalScrollBar()->value() > scrolledBefore);
+        // The suggestion's block ends where the next one begins.
+        const QTextCursor next(m_editor->textCursor().block().next());
+        const int shownBottom = m_editor->cursorRect(next).top();
+        QVERIFY2(shownBottom <= m_editor->viewport()->height() + 1,
+                 qPrintable(QString("bottom %1, view %2")
+                                .arg(shownBottom)
+                                .arg(m_editor->viewport()->height())));
+        QVERIFY(m_editor->cursorRect().top() >= 0);
+    }
+
+    // A one-line suggestion moves nothing.
+    void aOneLineSuggestionDoesNotScroll()
+    {
+        QString text;
+        for (int i = 1; i <= 200; ++i)
+            text += QString("line %1\n").arg(i);
+        setText(text, {10, 3});
+        const int before = m_editor->verticalScrollBar()->value();
+        suggest(" more");
+        QVERIFY(m_editor->suggestionVisible());
+        QCOMPARE(m_editor->verticalScrollBar()->value(), before);
+    }
+
+    // The text is drawn in its document's font, also for a document opened later.
+    void theEditorUsesTheSystemsFixedPitchFont()
+    {
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QCOMPARE(m_editor->document()->defaultFont().family(), fixed.family());
+        m_editor->setTextDocument(QSharedPointer<TextDocument>::create());
+        QCOMPARE(m_editor->document()->defaultFont().family(), fixed.family());
+        QCOMPARE(QFontInfo(m_editor->document()->defaultFont()).fixedPitch(),
+                 QFontInfo(fixed).fixedPitch());
+        // Every character takes the same width, as code is read.
+        const QFontMetrics metrics(m_editor->document()->defaultFont());
+        if (QFontInfo(fixed).fixedPitch())
+            QCOMPARE(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("MMMM"));
     }
 
     void acceptingPutsTheTextInAtTheCursorAndKeepsWhatFollows_data()
@@ -184,7 +247,8 @@ private slots:
             QCOMPARE(m_editor->document()->toPlainText(), steps.at(step));
             QCOMPARE(m_editor->suggestionVisible(), !remaining.at(step).isEmpty());
             if (m_editor->suggestionVisible()) {
-                QCOMPARE(m_editor->currentSuggestion()->remainingText(), remaining.at(step));
+                QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()),
+                         remaining.at(step));
                 QCOMPARE(m_editor->currentSuggestion()->currentPosition(),
                          m_editor->textCursor().position());
                 QString shown = m_editor->textCursor().block().layout()->preeditAreaText();
@@ -201,7 +265,7 @@ private slots:
         suggest("foo()");
         QTest::keyClicks(m_editor, "fo");
         QVERIFY(m_editor->suggestionVisible());
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString("o()"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString("o()"));
         QCOMPARE(m_editor->textCursor().block().layout()->preeditAreaText(), QString("o()"));
         QCOMPARE(m_editor->textCursor().block().layout()->preeditAreaPosition(), 6);
 
@@ -329,9 +393,9 @@ private slots:
         QVERIFY(cyclic);
         QCOMPARE(cyclic->suggestions().size(), 2);
         QCOMPARE(cyclic->suggestions().at(cyclic->currentSuggestion()).text, QString("apricot"));
-        QCOMPARE(cyclic->remainingText(), QString("ricot"));
+        QCOMPARE(TextEditor::Host::remainingText(*cyclic), QString("ricot"));
         QTest::keyClick(m_editor, Qt::Key_P);
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString("le"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString("le"));
     }
 
     void aRemainderSuggestionOverTextAlreadyPutInShowsOnlyWhatIsLeft()
@@ -366,7 +430,7 @@ private slots:
 
         QCOMPARE(m_editor->document()->toPlainText(), QString("f(a,\n  bx);"));
         QVERIFY(m_editor->suggestionVisible());
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString(" c"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString(" c"));
         QCOMPARE(m_editor->textCursor().block().layout()->preeditAreaText(), QString(" c"));
         QCOMPARE(m_editor->document()->firstBlock().layout()->preeditAreaText(), QString());
         QTest::keyClick(m_editor, Qt::Key_Tab);
@@ -397,7 +461,7 @@ private slots:
         m_editor->insertSuggestion(std::make_unique<Replacing>(QList{data}, m_editor->document()));
         QTest::keyClick(m_editor, Qt::Key_Right, Qt::ControlModifier);
         QVERIFY(m_editor->suggestionVisible());
-        QCOMPARE(m_editor->currentSuggestion()->remainingText(), QString("cd"));
+        QCOMPARE(TextEditor::Host::remainingText(*m_editor->currentSuggestion()), QString("cd"));
         QTest::keyClick(m_editor, Qt::Key_Tab);
         QCOMPARE(m_editor->document()->toPlainText(), QString("abcd"));
     }

@@ -46,26 +46,12 @@ const QList<IOptionsPage *> IOptionsPage::allOptionsPages()
     return registeredPages();
 }
 
-IOptionsPage *IOptionsPage::optionsPage(Utils::Id id)
-{
-    for (IOptionsPage *page : registeredPages()) {
-        if (page->id() == id)
-            return page;
-    }
-    return nullptr;
-}
-
-QIcon IOptionsPage::categoryIcon() const
-{
-    return m_categoryIconPath.isEmpty() ? QIcon() : QIcon(m_categoryIconPath);
-}
-
 void IOptionsPage::setSettingsProvider(const std::function<Utils::AspectContainer *()> &provider)
 {
     m_settingsProvider = provider;
 }
 
-void IOptionsPage::setWidgetCreator(const std::function<IOptionsPageWidget *()> &creator)
+void IOptionsPage::setWidgetCreator(const WidgetCreator &creator)
 {
     m_widgetCreator = creator;
 }

@@ -63,16 +63,17 @@ public:
     IOptionsPage &operator=(const IOptionsPage &) = delete;
 
     static const QList<IOptionsPage *> allOptionsPages();
-    static IOptionsPage *optionsPage(Utils::Id id);
 
     Utils::Id id() const { return m_id; }
     QString displayName() const { return m_displayName; }
     Utils::Id category() const { return m_category; }
     QString displayCategory() const { return m_displayCategory; }
-    QString categoryIconPath() const { return m_categoryIconPath; }
-    QIcon categoryIcon() const;
+    Utils::FilePath categoryIconPath() const { return m_categoryIconPath; }
 
-    Utils::AspectContainer *settings() const;
+    // For pages with a widget of their own. The dialog calls apply(), cancel() and finish() of
+    // a widget that is an IOptionsPageWidget.
+    using WidgetCreator = std::function<QWidget *()>;
+    void setWidgetCreator(const WidgetCreator &creator);
 
     // The page's widget, made on first call and kept until finish().
     virtual QWidget *widget();
@@ -86,22 +87,22 @@ protected:
     void setDisplayName(const QString &displayName) { m_displayName = displayName; }
     void setCategory(Utils::Id category) { m_category = category; }
     void setDisplayCategory(const QString &displayCategory) { m_displayCategory = displayCategory; }
-    void setCategoryIconPath(const Utils::FilePath &path) { m_categoryIconPath = path.toString(); }
+    void setCategoryIconPath(const Utils::FilePath &path) { m_categoryIconPath = path; }
 
     // The page's widget is built from the container's layouter; Apply applies and writes the
     // container, Cancel drops its pending edits.
     void setSettingsProvider(const std::function<Utils::AspectContainer *()> &provider);
-    // For pages with a widget of their own.
-    void setWidgetCreator(const std::function<IOptionsPageWidget *()> &creator);
 
 private:
+    Utils::AspectContainer *settings() const;
+
     Utils::Id m_id;
     Utils::Id m_category;
     QString m_displayName;
     QString m_displayCategory;
-    QString m_categoryIconPath;
+    Utils::FilePath m_categoryIconPath;
     std::function<Utils::AspectContainer *()> m_settingsProvider;
-    std::function<IOptionsPageWidget *()> m_widgetCreator;
+    WidgetCreator m_widgetCreator;
     QPointer<QWidget> m_widget;
 };
 

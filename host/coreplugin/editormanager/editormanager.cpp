@@ -1,10 +1,11 @@
 #include <coreplugin/editormanager/editormanager.h>
 
 #include <coreplugin/editormanager/documentmodel.h>
-#include <coreplugin/icore.h>
-#include <coreplugin/idocument.h>
 #include <coreplugin/editormanager/ieditor.h>
 #include <coreplugin/editormanager/ieditorfactory.h>
+#include <coreplugin/host/coresetup.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/idocument.h>
 #include <coreplugin/messagemanager.h>
 
 #include <QMessageBox>
@@ -20,6 +21,21 @@ public:
     QPointer<QTabWidget> area;
     QPointer<IEditor> current;
 };
+
+namespace Internal {
+
+class EditorManagerAccess
+{
+public:
+    static QTabWidget *editorArea() { return EditorManager::editorArea(); }
+};
+
+} // namespace Internal
+
+QTabWidget *Host::editorArea()
+{
+    return Internal::EditorManagerAccess::editorArea();
+}
 
 EditorManager::EditorManager()
     : d(new Private)

@@ -15,9 +15,13 @@ namespace Core {
 class IDocument;
 class IEditor;
 
+namespace Internal {
+class EditorManagerAccess;
+}
+
 // Opens files in editors, one editor per document, shown as the tabs of the editor area, and
 // says which editor is current. The editor area is made on first use without a parent; the main
-// window places it, and closes every document before it goes.
+// window places it (<coreplugin/host/coresetup.h>), and closes every document before it goes.
 class EditorManager : public QObject
 {
     Q_OBJECT
@@ -44,8 +48,6 @@ public:
     // Saves the document to its file; a failure is written to General Messages.
     static bool saveDocument(IDocument *document);
 
-    static QTabWidget *editorArea();
-
 signals:
     void currentEditorChanged(Core::IEditor *editor);
     void editorOpened(Core::IEditor *editor);
@@ -57,6 +59,9 @@ signals:
     void saved(Core::IDocument *document);
 
 private:
+    friend class Internal::EditorManagerAccess;
+    static QTabWidget *editorArea();
+
     EditorManager();
     void addEditor(IEditor *editor);
     void removeEditor(IEditor *editor);

@@ -3,13 +3,14 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/editormanager/editormanager.h>
-#include <coreplugin/icore.h>
-#include <coreplugin/idocument.h>
 #include <coreplugin/editormanager/ieditor.h>
+#include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/messageoutputwindow.h>
 #include <coreplugin/host/navigationwidget.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/host/outputpanearea.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/idocument.h>
 
 #include <extensionsystem/iplugin.h>
 #include <extensionsystem/pluginmanager.h>
@@ -42,7 +43,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setObjectName("MainWindow");
     setWindowTitle(tr("Tesselo Host"));
-    ICore::setMainWindow(this);
+    Host::setMainWindow(this);
     // The menu bar must be this window's before containers refer to it. The action manager is
     // this window's child: its commands and menus go with the window.
     m_actionManager = new ActionManager(this, menuBar());
@@ -54,7 +55,7 @@ MainWindow::MainWindow(QWidget *parent)
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setEnabled(false);
     m_editorArea->addWidget(placeholder);
-    m_editorArea->addWidget(EditorManager::editorArea());
+    m_editorArea->addWidget(Host::editorArea());
     connect(EditorManager::instance(),
             &EditorManager::currentEditorChanged,
             this,
@@ -97,7 +98,7 @@ MainWindow::~MainWindow()
     // that asks has happened in closeEvent, or the window goes without one).
     EditorManager::closeAllDocuments(false);
     if (ICore::mainWindow() == this)
-        ICore::setMainWindow(nullptr);
+        Host::setMainWindow(nullptr);
 }
 
 void MainWindow::createMenus()
@@ -108,6 +109,7 @@ void MainWindow::createMenus()
         const char *id;
         QString title;
     } menus[] = {{Constants::M_FILE, tr("&File")},
+                 {Constants::M_EDIT, tr("&Edit")},
                  {Constants::M_TOOLS, tr("&Tools")},
                  {Constants::M_WINDOW, tr("&Window")},
                  {Constants::M_HELP, tr("&Help")}};
@@ -136,17 +138,20 @@ void MainWindow::createMenus()
         .addToContainer(Constants::M_FILE, Constants::G_FILE_OTHER)
         .addOnTriggered(this, &QWidget::close);
 
+    // Where the platform has it; on macOS Qt moves it into the application menu.
     ActionBuilder(this, Constants::OPTIONS)
-        .setText(tr("&Options..."))
+        .setText(tr("Pr&eferences..."))
         .setMenuRole(QAction::PreferencesRole)
-        .addToContainer(Constants::M_TOOLS)
-        .addOnTriggered(this, [this] { showOptionsDialog({}, this); });
+        .setDefaultKeySequence(QKeySequence::Preferences)
+        .addToContainer(Constants::M_EDIT)
+        .addOnTriggered(this, [this] { ICore::showOptionsDialog({}, this); });
 
+    // Alt+0 belongs to the side bar and Alt+number to the panes, as on the platform; the pane
+    // area as a whole has no key of its own.
     ActionBuilder(this, Constants::TOGGLE_OUTPUT_PANE)
         .setText(tr("Show &Output Pane"))
         .setCheckable(true)
         .setChecked(true)
-        .setDefaultKeySequence(QKeySequence(Qt::ALT | Qt::Key_0))
         .addToContainer(Constants::M_WINDOW)
         .addOnTriggered(this, [this] {
             if (m_outputPaneArea->isHidden()) {
@@ -218,7 +223,7 @@ void MainWindow::openFiles()
 
 void MainWindow::updateEditorArea()
 {
-    m_editorArea->setCurrentIndex(EditorManager::editorArea()->count() > 0 ? 1 : 0);
+    m_editorArea->setCurrentIndex(Host::editorArea()->count() > 0 ? 1 : 0);
 }
 
 void MainWindow::createStatusBar()

@@ -19,7 +19,7 @@ class MessageOutputWindow;
 class NavigationWidget;
 class OutputPaneArea;
 
-// The host's window: menu bar (File, Tools, Window, Help), the editor area, the output pane
+// The host's window: menu bar (File, Edit, Tools, Window, Help), the editor area, the output pane
 // area with General Messages below it, and the status bar. Creating it makes it the
 // ICore::mainWindow() and brings up the ActionManager; plug-ins are loaded after it exists.
 // The editor area shows the EditorManager's tabs, or a placeholder while no document is open.

@@ -1,6 +1,7 @@
 #include <coreplugin/host/messageoutputwindow.h>
 
 #include <coreplugin/coreconstants.h>
+#include <coreplugin/host/messagelog.h>
 #include <coreplugin/messagemanager.h>
 
 #include <QFontDatabase>
@@ -15,10 +16,10 @@ MessageOutputWindow::MessageOutputWindow(QWidget *parent)
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setMaximumBlockCount(MessageManager::maxHistory());
+    setMaximumBlockCount(Host::maxMessageHistory());
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setPlaceholderText(tr("General messages appear here."));
-    append(MessageManager::history());
+    append(Host::messageHistory());
     connect(MessageManager::instance(),
             &MessageManager::messagesWritten,
             this,

@@ -75,9 +75,14 @@ NavigationWidget::NavigationWidget(QWidget *parent)
     if (!ActionManager::instance())
         return;
     QAction *toggle = nullptr;
-    ActionBuilder(this, "QtCreator.ToggleLeftSidebar")
+    ActionBuilder(this, Constants::TOGGLE_LEFT_SIDEBAR)
         .setText(tr("Show &Side Bar"))
         .setCheckable(true)
+#ifdef Q_OS_MACOS
+        .setDefaultKeySequence(QKeySequence(Qt::CTRL | Qt::Key_0))
+#else
+        .setDefaultKeySequence(QKeySequence(Qt::ALT | Qt::Key_0))
+#endif
         .addToContainer(Constants::M_WINDOW, {}, false)
         .addOnTriggered(this, [this] { toggleSideBar(); })
         .bindContextAction(&toggle);

@@ -1,7 +1,7 @@
 #include <coreplugin/host/optionsdialog.h>
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
+#include <coreplugin/icore.h>
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@ QPointer<Internal::OptionsDialog> &openDialog()
 
 } // namespace
 
-bool showOptionsDialog(Utils::Id pageId, QWidget *parent)
+bool ICore::showOptionsDialog(const Utils::Id pageId, QWidget *parent)
 {
     if (Internal::OptionsDialog *dialog = openDialog()) {
         dialog->selectPage(pageId);
@@ -74,8 +74,8 @@ OptionsDialog::OptionsDialog(QWidget *parent)
     for (Category &category : m_categories) {
         QIcon icon;
         for (IOptionsPage *page : std::as_const(category.pages)) {
-            if (icon.isNull())
-                icon = page->categoryIcon();
+            if (icon.isNull() && !page->categoryIconPath().isEmpty())
+                icon = QIcon(page->categoryIconPath().toString());
         }
         const QString name
             = category.displayName.isEmpty() ? category.id.toString() : category.displayName;

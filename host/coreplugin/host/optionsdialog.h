@@ -16,10 +16,6 @@ namespace Core {
 
 class IOptionsPage;
 
-// Opens the modal options dialog at pageId (or at the first page) and returns whether it was
-// closed with OK. While a dialog is open another call raises it at that page.
-bool showOptionsDialog(Utils::Id pageId = {}, QWidget *parent = nullptr);
-
 namespace Internal {
 
 // The options dialog: categories on the left (icon and name, ordered by category id), the

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -133,7 +134,7 @@ OutputPaneArea::OutputPaneArea(QWidget *parent)
     OutputPaneRegistry *registry = OutputPaneRegistry::instance();
     connect(registry, &OutputPaneRegistry::paneAdded, this, &OutputPaneArea::registerPane);
     connect(registry, &OutputPaneRegistry::paneRemoved, this, &OutputPaneArea::unregisterPane);
-    for (IOutputPane *pane : IOutputPane::allOutputPanes())
+    for (IOutputPane *pane : OutputPaneRegistry::allOutputPanes())
         registerPane(pane);
     updateHeader();
 }
@@ -281,7 +282,28 @@ void OutputPaneArea::sortPanes()
             layout->insertWidget(i, button);
         }
     }
+    orderWindowMenu();
     updateButtonTexts();
+}
+
+// The Window menu lists the panes in the order of their numbers, whatever order they came in.
+// Their group is the menu's last, so each goes to the end in turn.
+void OutputPaneArea::orderWindowMenu()
+{
+    ActionContainer *window
+        = ActionManager::instance() ? ActionManager::actionContainer(Constants::M_WINDOW) : nullptr;
+    QMenu *menu = window ? window->menu() : nullptr;
+    if (!menu)
+        return;
+    for (const Pane &pane : std::as_const(m_panes)) {
+        if (!pane.commandId.isValid())
+            continue;
+        if (Command *command = ActionManager::command(
+                Utils::Id(Constants::OUTPUTPANE_PREFIX).withSuffix(pane.commandId.toString()))) {
+            menu->removeAction(command->action());
+            menu->addAction(command->action());
+        }
+    }
 }
 
 void OutputPaneArea::updateButtonTexts()

@@ -27,6 +27,8 @@ class OutputPaneRegistry : public QObject
 
 public:
     static OutputPaneRegistry *instance();
+    // Every pane alive, in the order they were made.
+    static QList<IOutputPane *> allOutputPanes();
 
 signals:
     void paneAdded(Core::IOutputPane *pane);
@@ -103,6 +105,7 @@ private:
     void unregisterPane(IOutputPane *pane);
     void updatePane(IOutputPane *pane);
     void sortPanes();
+    void orderWindowMenu();
     void updateButtonTexts();
     QWidget *ensureWidget(Pane &pane);
     void setCurrent(Pane *pane);

@@ -1,3 +1,4 @@
+#include <projectexplorer/host/projects.h>
 #include <projectexplorer/host/projectsettingsdialog.h>
 
 #include <projectexplorer/project.h>
@@ -5,9 +6,8 @@
 #include <projectexplorer/projectpanelfactory.h>
 #include <projectexplorer/projectsettingswidget.h>
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
-#include <coreplugin/host/optionsdialog.h>
+#include <coreplugin/icore.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +22,20 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ProjectExplorer::Internal {
+
+namespace {
+
+bool hasOptionsPage(Utils::Id id)
+{
+    const QList<Core::IOptionsPage *> pages = Core::IOptionsPage::allOptionsPages();
+    return std::any_of(
+        pages.begin(), pages.end(), [id](Core::IOptionsPage *page) { return page->id() == id; });
+}
+
+} // namespace
 
 Project *showOpenProjectDialog(QWidget *parent)
 {
@@ -35,7 +48,7 @@ Project *showOpenProjectDialog(QWidget *parent)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return nullptr;
     const Utils::FilePath directory = Utils::FilePath::fromString(dialog.selectedFiles().first());
-    Project *project = ProjectManager::openProject(directory);
+    Project *project = Host::openProject(directory);
     if (!project) {
         QMessageBox::warning(dialogParent,
                              QObject::tr("Open Project"),
@@ -88,7 +101,7 @@ QWidget *createProjectPanel(ProjectSettingsWidget *widget, QWidget *parent)
         // The link leads somewhere only when an options page carries that id.
         globalLink->setVisible(widget->isUseGlobalSettingsCheckBoxVisible()
                                && widget->globalSettingsId().isValid()
-                               && Core::IOptionsPage::optionsPage(widget->globalSettingsId()));
+                               && hasOptionsPage(widget->globalSettingsId()));
     };
     updateHeader();
     QObject::connect(useGlobal, &QCheckBox::toggled, widget, [widget](bool checked) {
@@ -105,7 +118,7 @@ QWidget *createProjectPanel(ProjectSettingsWidget *widget, QWidget *parent)
                      updateHeader);
     QObject::connect(widget, &ProjectSettingsWidget::globalSettingsIdChanged, panel, updateHeader);
     QObject::connect(globalLink, &QLabel::linkActivated, widget, [widget] {
-        Core::showOptionsDialog(widget->globalSettingsId(), widget);
+        Core::ICore::showOptionsDialog(widget->globalSettingsId(), widget);
     });
     return panel;
 }

@@ -29,7 +29,6 @@ public:
     ~TestPluginBase() override { announce("destroyed"); }
 
     using ExtensionSystem::IPlugin::initialize;
-    void initialize() override { announce("initialize"); }
     void extensionsInitialized() override { announce("extensionsInitialized"); }
     bool delayedInitialize() override
     {
@@ -51,6 +50,7 @@ public:
     }
 
 protected:
+    void initialize() override { announce("initialize"); }
     void announce(const char *hook) const { qInfo("%s: %s", m_name, hook); }
 
 private:

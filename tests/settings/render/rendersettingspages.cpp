@@ -8,10 +8,11 @@
 
 #include <coreplugin/dialogs/ioptionspage.h>
 #include <coreplugin/host/optionsdialog.h>
+#include <projectexplorer/host/projects.h>
+#include <projectexplorer/host/projectsettingsdialog.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectmanager.h>
 #include <projectexplorer/projectpanelfactory.h>
-#include <projectexplorer/host/projectsettingsdialog.h>
 
 #include <QApplication>
 #include <QDir>
@@ -92,8 +93,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir projectDir;
     Tesselo::Settings::setupProjectPanel();
-    ProjectExplorer::Project *project = ProjectExplorer::ProjectManager::openProject(
-        Utils::FilePath::fromString(projectDir.path()));
+    ProjectExplorer::Project *project
+        = ProjectExplorer::Host::openProject(Utils::FilePath::fromString(projectDir.path()));
     for (ProjectExplorer::ProjectPanelFactory *factory :
          ProjectExplorer::ProjectPanelFactory::factories()) {
         if (factory->displayName() != QStringLiteral("Tesselo") || !project)
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
             delete panel;
         }
     }
-    ProjectExplorer::ProjectManager::closeAllProjects();
+    ProjectExplorer::Host::closeAllProjects();
 
     if (index != 5) {
         std::fprintf(stderr, "expected 5 Tesselo pages, found %d\n", index);
