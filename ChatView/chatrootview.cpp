@@ -114,8 +114,7 @@ ChatRootView::ChatRootView(QQuickItem *parent)
     // changes.
     m_chatModel->setTokensThreshold(int(chat.caTokensThreshold()));
     connect(&chat.caTokensThreshold, &Utils::BaseAspect::changed, m_chatModel, [this] {
-        m_chatModel->setTokensThreshold(
-            int(Settings::chatAssistantSettings().caTokensThreshold()));
+        m_chatModel->setTokensThreshold(int(Settings::chatAssistantSettings().caTokensThreshold()));
     });
     connect(&chat.caSharingCurrentFile, &Utils::BaseAspect::changed, this, [this] {
         emit isSharingCurrentFileChanged();
@@ -155,9 +154,8 @@ ChatRootView::ChatRootView(QQuickItem *parent)
     connect(this, &ChatRootView::sharingChanged, this, &ChatRootView::updateTokensSent);
     connect(this, &ChatRootView::attachmentsChanged, this, &ChatRootView::updateTokensSent);
     connect(m_chatModel, &ChatModel::tokensThresholdChanged, this, &ChatRootView::updateTokensSent);
-    for (Utils::BaseAspect *aspect :
-         std::initializer_list<Utils::BaseAspect *>{&chat.useChatSystemPrompt,
-                                                    &chat.chatSystemPrompt}) {
+    for (Utils::BaseAspect *aspect : std::initializer_list<Utils::BaseAspect *>{
+             &chat.useChatSystemPrompt, &chat.chatSystemPrompt}) {
         connect(aspect, &Utils::BaseAspect::changed, this, &ChatRootView::updateTokensSent);
     }
     if (Core::EditorManager *editors = Core::EditorManager::instance()) {

@@ -18,7 +18,10 @@ SerializationResult ChatSerializer::saveToFile(const ChatModel *model, const QSt
 
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
-        return {false, QStringLiteral("Failed to open file for writing: %1").arg(filePath)};
+        // The system's reason after the path: what the user can act on.
+        return {false,
+                QStringLiteral("Failed to open file for writing: %1: %2")
+                    .arg(filePath, file.errorString())};
 
     const QByteArray data = QJsonDocument(serializeChat(model)).toJson(QJsonDocument::Indented);
     // commit() flushes what is buffered, so a full disk can show only there; without a commit
@@ -32,7 +35,9 @@ SerializationResult ChatSerializer::loadFromFile(ChatModel *model, const QString
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("Failed to open file for reading: %1").arg(filePath)};
+        return {false,
+                QStringLiteral("Failed to open file for reading: %1: %2")
+                    .arg(filePath, file.errorString())};
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);

@@ -67,8 +67,7 @@ void ClientInterface::sendConversation(bool sharingCurrentFile, const QString &a
     const int systemTokens = m_chatModel->estimateTokenCount(
         (settings.useSystemPrompt ? settings.systemPrompt : QString()) + sharedContext);
     const int limit = m_chatModel->tokensThreshold();
-    const ChatModel::RequestHistory history = m_chatModel->messagesForRequest(limit,
-                                                                              systemTokens);
+    const ChatModel::RequestHistory history = m_chatModel->messagesForRequest(limit, systemTokens);
     if (!history.questionFits) {
         const int question
             = m_chatModel->getChatHistory().at(m_chatModel->lastUserRow()).tokenCount;

@@ -41,7 +41,6 @@ public:
     // The URL of the last request sent: what a failure names as tried.
     QString lastRequestUrl() const { return m_lastRequestUrl; }
 
-
     LLMCore::RequestHandler *requestHandler() const { return m_requestHandler; }
 
 signals:

@@ -151,8 +151,11 @@ private slots:
         QTest::addColumn<QString>("error");      // %1: the path
 
         QTest::newRow("no such file")
-            << QByteArray() << false << "Failed to open file for reading: %1";
-        QTest::newRow("a folder") << QByteArray() << true << "Failed to open file for reading: %1";
+            << QByteArray() << false
+            << "Failed to open file for reading: %1: No such file or directory";
+        QTest::newRow("a folder")
+            << QByteArray() << true
+            << "Failed to open file for reading: %1: file to open is a directory";
         QTest::newRow("not JSON") << QByteArray("{\"version\": \"0.1\", \"messages\": [") << false
                                   << "JSON parse error: ";
         QTest::newRow("another version") << QByteArray(R"({"version": "0.2", "messages": []})")
@@ -203,6 +206,7 @@ private slots:
         view.loadHistory(path);
         QVERIFY2(log.contains("Failed to load chat history: " + result.errorMessage),
                  qPrintable(log.all()));
+        QCOMPARE(view.statusMessage(), "The chat could not be loaded: " + result.errorMessage);
         QCOMPARE(contents(*view.chatModel()), QStringList{"Keep me"});
         QCOMPARE(reset.count(), 0);
         // The conversation still autosaves to its own file.
@@ -543,7 +547,7 @@ private slots:
         QTest::newRow("the folder is a file") << "blocker/chat.json"
                                               << "Failed to create directory structure";
         QTest::newRow("the path is a folder") << "folder.json"
-                                              << "Failed to open file for writing: %1";
+                                              << "Failed to open file for writing: %1: ";
     }
     void aSaveThatCannotBeDoneReportsWhyAndKeepsTheOldFile()
     {
@@ -560,8 +564,11 @@ private slots:
         view.chatModel()->addMessage("Unsaved", ChatModel::User, {});
         const SerializationResult result = ChatSerializer::saveToFile(view.chatModel(), path);
         QVERIFY(!result.success);
-        QCOMPARE(result.errorMessage, QString(error).replace("%1", path));
+        QVERIFY2(result.errorMessage.startsWith(QString(error).replace("%1", path)),
+                 qPrintable(result.errorMessage));
         view.saveHistory(path);
+        // The chat says so where the user looks, with the reason.
+        QCOMPARE(view.statusMessage(), "The chat could not be saved: " + result.errorMessage);
         QVERIFY2(log.contains("Failed to save chat history: " + result.errorMessage),
                  qPrintable(log.all()));
         QCOMPARE(readAll(scratch.filePath("blocker")), QByteArray("not a folder"));
