@@ -438,6 +438,42 @@ private slots:
         QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 2);
     }
 
+    // Stop keeps what the view shows: the file gets the question and the reply as far as it
+    // came, marked as stopped, and loads back so.
+    void aStoppedReplyIsSavedAsShown()
+    {
+        TestSupport::TestModelServer server;
+        server.enqueue(TestSupport::ScriptedReply::stream(
+                           {R"({"message":{"role":"assistant","content":"Half"},"done":false})"
+                            "\n",
+                            R"({"message":{"role":"assistant","content":" more"},"done":false})"
+                            "\n"})
+                           .step());
+        auto &general = Settings::generalSettings();
+        general.caProvider.setValue("Ollama");
+        general.caTemplate.setValue("Ollama Auto Chat");
+        general.caUrl.setValue(server.baseUrl());
+
+        ChatRootView view;
+        view.sendMessage("Question");
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(server.sendPieces(1));
+        QTRY_COMPARE(view.chatModel()->rowCount(), 2);
+        view.cancelRequest();
+
+        const QString path = view.getAutosaveFilePath();
+        QVERIFY(QFileInfo::exists(path));
+        const QJsonArray messages = jsonOf(path).value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1)["content"].toString(), "Half");
+        QCOMPARE(messages.at(1)["stopped"].toBool(), true);
+        QVERIFY(!view.unsaved());
+
+        ChatRootView reopened;
+        QVERIFY(reopened.loadHistory(path));
+        QCOMPARE(reopened.chatModel()->getChatHistory(), view.chatModel()->getChatHistory());
+    }
+
     // A reply still streaming belongs to the conversation it was asked in: Clear and Load stop
     // it, so it never lands in the next conversation nor in its file.
     void clearingOrLoadingStopsTheRunningReply_data()

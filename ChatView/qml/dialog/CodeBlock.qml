@@ -27,8 +27,8 @@ Rectangle {
     readonly property color headerColor: color.hslLightness > 0.5 ? Qt.darker(color, 1.08)
                                                                   : Qt.lighter(color, 1.25)
 
-    border.width: 1
-    border.color: color.hslLightness > 0.5 ? Qt.darker(color, 1.3) : Qt.lighter(color, 1.5)
+    border.width: 2
+    border.color: color.hslLightness > 0.5 ? Qt.darker(color, 1.3) : Qt.lighter(color, 1.3)
     radius: 4
     implicitWidth: parent ? parent.width : 0
     implicitHeight: header.height + codeView.height + 12
@@ -78,7 +78,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 1
+        anchors.margins: 2
         height: Math.max(languageLabel.implicitHeight, copyButton.implicitHeight) + 8
         color: root.headerColor
         radius: 3
@@ -161,7 +161,7 @@ Rectangle {
             readOnly: true
             selectByMouse: true
             font.family: root.monospaceFont
-            font.pointSize: 10
+            font.pointSize: 12
             color: root.textColor
             wrapMode: TextEdit.NoWrap
             textFormat: TextEdit.PlainText

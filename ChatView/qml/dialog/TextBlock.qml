@@ -17,7 +17,11 @@ TextEdit {
     textFormat: TextEdit.RichText
     onMarkdownChanged: utils.renderMarkdown(block.textDocument, block.markdown)
     Component.onCompleted: utils.renderMarkdown(block.textDocument, block.markdown)
-    onLinkActivated: link => Qt.openUrlExternally(link)
+    // Web links only: a reply's link to a local file or another scheme opens nothing.
+    onLinkActivated: link => {
+        if (/^https?:\/\//i.test(link))
+            Qt.openUrlExternally(link);
+    }
 
     ChatUtils {
         id: utils
