@@ -46,7 +46,17 @@ ChatRootView {
 
     // After the layout has settled, so a message just added is measured.
     function scrollToBottom() {
-        Qt.callLater(messageList.positionViewAtEnd);
+        Qt.callLater(root.showEnd);
+    }
+
+    // The last message at the end of the view, and below it what stands in the list's bottom
+    // margin (the thinking row, a failure), which positionViewAtEnd leaves out.
+    function showEnd() {
+        messageList.positionViewAtEnd();
+        const end = messageList.originY + messageList.contentHeight + messageList.bottomMargin
+                  - messageList.height;
+        if (end > messageList.contentY)
+            messageList.contentY = end;
     }
 
     // An empty or blank input sends nothing; while a reply runs, Stop is the action.
@@ -208,6 +218,9 @@ ChatRootView {
             onCountChanged: root.scrollToBottom()
             onContentHeightChanged: if (followsEnd)
                                         root.scrollToBottom()
+            // The thinking row or a failure appearing under the last message is new text too.
+            onBottomMarginChanged: if (followsEnd)
+                                       root.scrollToBottom()
         }
 
         // Why a save, a load or an autosave failed, or an insert found no editor; gone with the

@@ -436,6 +436,33 @@ private slots:
         QCOMPARE(root->chatModel()->rowCount(), 4); // kept in the view all the same
     }
 
+    // In a long conversation the failure under the last question scrolls into view with it.
+    void aFailureUnderALongConversationIsScrolledIntoView()
+    {
+        ChatRootView *root = m_widget->rootView();
+        for (int i = 0; i < 15; ++i) {
+            root->chatModel()->addMessage(
+                QStringLiteral("Question %1").arg(i), ChatModel::User, {});
+            root->chatModel()->addMessage(
+                QStringLiteral("Reply %1\n\nwith a second paragraph").arg(i),
+                ChatModel::Assistant,
+                QStringLiteral("{r%1}").arg(i));
+        }
+        QQuickItem *list = findItem(root, "messageList");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        m_server->enqueue(ScriptedReply::json(500, R"({"error":"down"})"));
+        QSignalSpy changed(root, &ChatRootView::requestErrorChanged);
+        root->sendMessage("The last question");
+        QVERIFY(changed.wait());
+        QQuickItem *box = findItem(root, "requestErrorBox");
+        const auto boxBottomInList = [&] {
+            return box->mapToItem(list, QPointF(0, box->height())).y();
+        };
+        QTRY_VERIFY2(box->isVisible() && boxBottomInList() <= list->height() + 0.5
+                         && boxBottomInList() > 0,
+                     qPrintable(QString::number(boxBottomInList())));
+    }
+
     // The status line tells why a file could not be written; it wraps, and can be dismissed.
     void aFailedSaveShowsInTheStatusLineUntilDismissed()
     {
