@@ -9,7 +9,6 @@
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
-#include "settings/setupcheckdialog.h"
 
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
@@ -417,7 +416,7 @@ bool ChatRootView::insertAtCursor(const QString &code)
 
 void ChatRootView::checkSetup()
 {
-    Settings::showSetupCheckDialog();
+    ChatUtils::checkSetup();
 }
 
 QVariantList ChatRootView::attachableDocuments() const
@@ -487,13 +486,17 @@ void ChatRootView::removeAttachment(int index)
     emit attachmentsChanged();
 }
 
+void ChatRootView::reportHistoryFailure(const QString &message)
+{
+    Logger::instance().log(message, true);
+    setStatusMessage(message);
+}
+
 bool ChatRootView::saveHistory(const QString &filePath)
 {
     const SerializationResult result = ChatSerializer::saveToFile(m_chatModel, filePath);
-    if (!result.success) {
-        Logger::instance().log(
-            QStringLiteral("Failed to save chat history: %1").arg(result.errorMessage), true);
-        setStatusMessage(Tr::tr("The chat could not be saved: %1").arg(result.errorMessage));
+    if (!result) {
+        reportHistoryFailure(QStringLiteral("Failed to save chat history: %1").arg(result.error()));
         return false;
     }
     // Saved under a name of the user's choosing, the conversation goes on in that file.
@@ -510,10 +513,8 @@ bool ChatRootView::loadHistory(const QString &filePath)
     m_loading = true;
     const SerializationResult result = ChatSerializer::loadFromFile(m_chatModel, filePath);
     m_loading = false;
-    if (!result.success) {
-        Logger::instance().log(
-            QStringLiteral("Failed to load chat history: %1").arg(result.errorMessage), true);
-        setStatusMessage(Tr::tr("The chat could not be loaded: %1").arg(result.errorMessage));
+    if (!result) {
+        reportHistoryFailure(QStringLiteral("Failed to load chat history: %1").arg(result.error()));
         return false;
     }
     // After the load's clear, which forgot the previous file.
@@ -531,15 +532,13 @@ void ChatRootView::autosave()
     const QString path = getAutosaveFilePath();
     if (path.isEmpty())
         return;
+    // On a failure the conversation stays unsaved, and the next reply tries the same file again.
     const SerializationResult result = ChatSerializer::saveToFile(m_chatModel, path);
-    if (!result.success) {
-        Logger::instance().log(
-            QStringLiteral("Failed to autosave chat history: %1").arg(result.errorMessage), true);
-        setStatusMessage(
-            Tr::tr("The chat could not be saved automatically: %1").arg(result.errorMessage));
+    setConversationFile(path);
+    if (!result) {
+        reportHistoryFailure(QStringLiteral("Failed to save chat history: %1").arg(result.error()));
         return;
     }
-    setConversationFile(path);
     setUnsaved(false);
 }
 

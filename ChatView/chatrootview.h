@@ -184,6 +184,8 @@ private:
     QString attachedContext() const;
     // Forgets the request's failure and the attachments once they went with a question.
     void beforeRequest();
+    // A history file that could not be saved or loaded: logged, and said in the status line.
+    void reportHistoryFailure(const QString &message);
 
     ChatModel *m_chatModel;
     ClientInterface *m_clientInterface;

@@ -1,5 +1,7 @@
 #include "chatserializer.h"
 
+#include "llmcore/filewriting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,45 +16,48 @@ const QString ChatSerializer::VERSION = QStringLiteral("0.1");
 SerializationResult ChatSerializer::saveToFile(const ChatModel *model, const QString &filePath)
 {
     if (!ensureDirectoryExists(filePath))
-        return {false, QStringLiteral("Failed to create directory structure")};
+        return Utils::make_unexpected(QStringLiteral("Failed to create directory structure"));
 
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // The system's reason after the path: what the user can act on.
-        return {false,
-                QStringLiteral("Failed to open file for writing: %1: %2")
-                    .arg(filePath, file.errorString())};
+        return Utils::make_unexpected(QStringLiteral("Failed to open file for writing: %1: %2")
+                                          .arg(filePath, file.errorString()));
+    }
 
     const QByteArray data = QJsonDocument(serializeChat(model)).toJson(QJsonDocument::Indented);
-    // commit() flushes what is buffered, so a full disk can show only there; without a commit
-    // the temporary file is removed and the old file stays.
-    if (file.write(data) != data.size() || !file.commit())
-        return {false, QStringLiteral("Failed to write to file: %1").arg(file.errorString())};
-    return {true, QString()};
+    // Without a commit the temporary file is removed and the old file stays.
+    if (const auto written = LLMCore::writeAndCommit(file, data); !written)
+        return Utils::make_unexpected(
+            QStringLiteral("Failed to write to file: %1").arg(written.error()));
+    return {};
 }
 
 SerializationResult ChatSerializer::loadFromFile(ChatModel *model, const QString &filePath)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {false,
-                QStringLiteral("Failed to open file for reading: %1: %2")
-                    .arg(filePath, file.errorString())};
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Utils::make_unexpected(QStringLiteral("Failed to open file for reading: %1: %2")
+                                          .arg(filePath, file.errorString()));
+    }
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return {false, QStringLiteral("JSON parse error: %1").arg(parseError.errorString())};
+    if (parseError.error != QJsonParseError::NoError) {
+        return Utils::make_unexpected(
+            QStringLiteral("JSON parse error: %1").arg(parseError.errorString()));
+    }
 
     const QJsonObject root = document.object();
     const QString version = root.value(QLatin1String("version")).toString();
     if (!validateVersion(version))
-        return {false, QStringLiteral("Unsupported version: %1").arg(version)};
+        return Utils::make_unexpected(QStringLiteral("Unsupported version: %1").arg(version));
 
     QString reason;
     if (!deserializeChat(model, root, &reason))
-        return {false, QStringLiteral("Failed to deserialize chat data: %1").arg(reason)};
-    return {true, QString()};
+        return Utils::make_unexpected(
+            QStringLiteral("Failed to deserialize chat data: %1").arg(reason));
+    return {};
 }
 
 QJsonObject ChatSerializer::serializeMessage(const ChatModel::Message &message)

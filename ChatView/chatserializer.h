@@ -2,16 +2,15 @@
 
 #include "chatmodel.h"
 
+#include <utils/expected.h>
+
 #include <QJsonObject>
 #include <QString>
 
 namespace Tesselo::Chat {
 
-struct SerializationResult
-{
-    bool success = false;
-    QString errorMessage; // empty on success
-};
+// Saving or loading: done, or the reason it failed (the texts of the history file format).
+using SerializationResult = Utils::expected_str<void>;
 
 // Chat history files: one JSON object with the format's "version", the "messages" oldest first
 // and the "totalTokens" when written. Token counts are not read back: the model estimates every
@@ -21,8 +20,9 @@ class ChatSerializer
 public:
     static const QString VERSION;
 
-    // Writes through a temporary file renamed over the target only once written whole, so a
-    // failed save leaves the previous file as it was.
+    // Writes through a temporary file renamed over the target only once written whole and
+    // flushed, so a failed save leaves the previous file as it was. A failure's reason carries
+    // the system's ("No space left on device").
     static SerializationResult saveToFile(const ChatModel *model, const QString &filePath);
     // Changes the model only once the file has been read and accepted.
     static SerializationResult loadFromFile(ChatModel *model, const QString &filePath);

@@ -37,6 +37,27 @@ bool ChatUtils::insertAtCursor(const QString &text)
     return true;
 }
 
+namespace {
+
+std::function<void()> &checkSetupHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+void ChatUtils::setCheckSetupHandler(const std::function<void()> &handler)
+{
+    checkSetupHandler() = handler;
+}
+
+void ChatUtils::checkSetup()
+{
+    if (checkSetupHandler())
+        checkSetupHandler()();
+}
+
 void ChatUtils::renderMarkdown(QQuickTextDocument *document, const QString &markdown)
 {
     if (!document || !document->textDocument())

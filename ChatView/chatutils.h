@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace Tesselo::Chat {
 
 // Helpers the chat documents create where they need them; no state.
@@ -24,6 +26,11 @@ public:
     // renders GitHub's dialect, raw HTML left as typed text: "<b>" and std::vector<int> stay
     // visible.
     Q_INVOKABLE static void renderMarkdown(QQuickTextDocument *document, const QString &markdown);
+
+    // What "Check Setup" under a failed request opens: set by the plug-in, which knows the
+    // setup check's window. Without one the link does nothing.
+    static void setCheckSetupHandler(const std::function<void()> &handler);
+    static void checkSetup();
 };
 
 } // namespace Tesselo::Chat

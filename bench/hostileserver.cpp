@@ -337,12 +337,14 @@ class CountingProvider final : public Tesselo::LLMCore::Provider
 public:
     explicit CountingProvider(std::unique_ptr<Tesselo::LLMCore::Provider> provider)
         : inner(std::move(provider))
-    {}
-    QString name() const override { return inner->name(); }
-    QString url() const override { return inner->url(); }
-    QString completionEndpoint() const override { return inner->completionEndpoint(); }
-    QString chatEndpoint() const override { return inner->chatEndpoint(); }
-    bool supportsModelListing() const override { return false; }
+        , m_description(inner->description())
+    {
+        m_description.listsModels = false;
+    }
+    const Tesselo::LLMCore::ProviderDescription &description() const override
+    {
+        return m_description;
+    }
     void prepareRequest(QJsonObject &, Tesselo::LLMCore::RequestType) override {}
     bool handleResponse(QNetworkReply *reply, QString &text) override
     {
@@ -353,7 +355,6 @@ public:
             QThread::sleep(3);
         return inner->handleResponse(reply, text);
     }
-    QStringList getInstalledModels(const QString &) override { return {}; }
     QStringList validateRequest(const QJsonObject &, Tesselo::LLMCore::TemplateType) override
     {
         return {};
@@ -365,6 +366,7 @@ public:
     }
 
     std::unique_ptr<Tesselo::LLMCore::Provider> inner;
+    Tesselo::LLMCore::ProviderDescription m_description;
     int reads = 0;
     bool busy = false;
 };

@@ -5,7 +5,6 @@
 #include "sentrequest.h"
 #include "serverwait.h"
 #include "terminal.h"
-#include "toollog.h"
 
 #include "ChatView/chatmodel.h"
 #include "ChatView/clientinterface.h"
@@ -116,11 +115,11 @@ int ChatCommand::run(const Invocation &invocation)
         endLine();
     });
 
-    const qsizetype mark = ToolLog::instance().mark();
+    // A request the client refuses says why through errorOccurred, which ends the wait.
     client.sendMessage(message, invocation.file.has_value());
     if (sent.isEmpty() && !wait.isFinished()) {
-        Terminal::error(QStringLiteral("the chat request was not sent: %1")
-                            .arg(ServerWait::notSentReason(mark)));
+        Terminal::error(
+            QStringLiteral("the chat request was not sent: %1").arg(ServerWait::notSentReason({})));
         return ExitCode::failure;
     }
     const int code = wait.exec();

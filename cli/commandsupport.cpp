@@ -1,7 +1,5 @@
 #include "commandsupport.h"
 
-#include "toollog.h"
-
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/editormanager/ieditor.h>
 #include <texteditor/textdocument.h>
@@ -22,16 +20,18 @@ TextEditor::TextDocument *openTextFile(const QString &path, QString *error)
         *error = QStringLiteral("%1: not a file").arg(path);
         return nullptr;
     }
-    // The editor manager says why a file did not open in General Messages only.
-    const qsizetype mark = ToolLog::instance().mark();
-    Core::IEditor *editor
-        = Core::EditorManager::openEditor(Utils::FilePath::fromString(info.absoluteFilePath()));
-    auto document = editor ? qobject_cast<TextEditor::TextDocument *>(editor->document()) : nullptr;
-    if (!document) {
-        const QString reason = ToolLog::instance().failureSince(mark);
-        *error
-            = reason.isEmpty() ? QStringLiteral("%1: cannot be opened as text").arg(path) : reason;
+    const Utils::FilePath filePath = Utils::FilePath::fromString(info.absoluteFilePath());
+    // The editor manager tells why a file did not open only in General Messages: the reason is
+    // taken from the document's own reading first.
+    QString reason;
+    if (TextEditor::TextDocument probe; !probe.open(&reason, filePath)) {
+        *error = QStringLiteral("%1: %2").arg(path, reason);
+        return nullptr;
     }
+    Core::IEditor *editor = Core::EditorManager::openEditor(filePath);
+    auto document = editor ? qobject_cast<TextEditor::TextDocument *>(editor->document()) : nullptr;
+    if (!document)
+        *error = QStringLiteral("%1: cannot be opened as text").arg(path);
     return document;
 }
 

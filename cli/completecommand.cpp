@@ -5,8 +5,8 @@
 #include "sentrequest.h"
 #include "serverwait.h"
 #include "terminal.h"
-#include "toollog.h"
 
+#include "completion/completionstatus.h"
 #include "completion/getcompletionrequest.h"
 #include "completion/llmclientinterface.h"
 #include "llmcore/provider.h"
@@ -174,13 +174,15 @@ int CompleteCommand::run(const Invocation &invocation)
         server.sendMessage(JsonRpcMessage(CancelRequest(CancelParameter(MessageId(requestId)))));
     });
 
-    const qsizetype mark = ToolLog::instance().mark();
+    // The server tells the completion status why a request went nowhere.
+    CompletionStatus &status = CompletionStatus::instance();
+    status.reset();
     server.sendMessage(JsonRpcMessage(request));
     if (sent.isEmpty() && !wait.isFinished()) {
         // Refused before it went out: no provider or template by that name, a body the
-        // provider does not take. The server logs why and answers nothing.
+        // provider does not take. The server answers nothing.
         Terminal::error(QStringLiteral("the completion request was not sent: %1")
-                            .arg(ServerWait::notSentReason(mark)));
+                            .arg(ServerWait::notSentReason(status.lastError())));
         return ExitCode::failure;
     }
     const int code = wait.exec();

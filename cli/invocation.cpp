@@ -1,5 +1,7 @@
 #include "invocation.h"
 
+#include "llmcore/providersmanager.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QMap>
@@ -23,8 +25,7 @@ Commands:
 Options (before or after the command):
   --settings-path DIR   the settings folder (default: $TESSELO_HOST_SETTINGS_PATH, else
                         tesselo-host in the user's config folder)
-  --provider NAME       use this provider for this run: Ollama, LM Studio, OpenAI Compatible,
-                        OpenRouter or Claude
+%PROVIDERS%
   --url URL             use this server URL for this run
   --model NAME          use this model for this run
   --template NAME       use this prompt template for this run
@@ -144,10 +145,38 @@ QStringList Invocation::commands()
             QStringLiteral("help")};
 }
 
+namespace {
+
+// The --provider line of the help, naming the registered providers, wrapped as the rest is.
+QString providerOptionHelp()
+{
+    QStringList names = LLMCore::ProvidersManager::instance()->providersNames();
+    QString list = names.isEmpty() ? QStringLiteral("(none registered)") : names.takeLast();
+    if (!names.isEmpty())
+        list = names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + list;
+    const QString indent(24, QLatin1Char(' '));
+    constexpr qsizetype width = 93;
+    QString text = QStringLiteral("  --provider NAME       use this provider for this run:");
+    qsizetype lineStart = 0;
+    for (const QString &word : list.split(QLatin1Char(' '))) {
+        if (text.size() - lineStart + 1 + word.size() > width) {
+            text += QLatin1Char('\n') + indent;
+            lineStart = text.size() - indent.size();
+            text += word;
+        } else {
+            text += QLatin1Char(' ') + word;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 QString Invocation::helpText(const QString &command)
 {
     if (command.isEmpty())
-        return QString::fromUtf8(globalHelp);
+        return QString::fromUtf8(globalHelp)
+            .replace(QStringLiteral("%PROVIDERS%"), providerOptionHelp());
     if (command == QLatin1String("doctor"))
         return QString::fromUtf8(doctorHelp);
     if (command == QLatin1String("models"))

@@ -41,8 +41,8 @@ int runCommand(const Invocation &invocation)
     if (invocation.command == QLatin1String("doctor") && invocation.completion == invocation.chat)
         sides = {Side::Completion, Side::Chat};
 
-    if (const QString error = Overrides::apply(invocation, sides); !error.isEmpty()) {
-        Terminal::error(error);
+    if (const auto applied = Overrides::apply(invocation, sides); !applied) {
+        Terminal::error(applied.error());
         return ExitCode::usage;
     }
 
@@ -69,6 +69,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tesselo"));
     QApplication::setApplicationVersion(QStringLiteral(TESSELO_VERSION));
 
+    // Before the help, which names them; registering reads no setting.
+    Tesselo::Providers::registerProviders();
     const Invocation invocation = Invocation::parse(QApplication::arguments());
     if (!invocation.error.isEmpty()) {
         Terminal::error(invocation.error);
@@ -93,7 +95,6 @@ int main(int argc, char *argv[])
     if (invocation.settingsPath)
         Core::Host::setSettingsPath(*invocation.settingsPath);
     ToolLog::instance().install(invocation.verbose);
-    Tesselo::Providers::registerProviders();
     Tesselo::Templates::registerTemplates();
 
     const int exitCode = runCommand(invocation);

@@ -38,24 +38,20 @@ int ModelsCommand::run(const Invocation &invocation)
 
     // The listing waits in an event loop of its own and cannot be cancelled from outside:
     // Ctrl+C ends the tool at once (Interrupts' default), which closes the connection.
-    QStringList models;
-    const qsizetype mark = ToolLog::instance().mark();
-    {
+    const LLMCore::Provider::Models listed = [&] {
         ProgressLine progress(QStringLiteral("Waiting for ") + serverOf(url));
-        models = provider->getInstalledModels(url);
+        return provider->installedModels(url);
+    }();
+    if (!listed) {
+        const QString tried
+            = Providers::ModelListRequest::shownUrl(provider->modelListRequest(url).url());
+        Terminal::error(QStringLiteral("could not list the models of %1 at %2: %3")
+                            .arg(providerName, tried, listed.error()));
+        return ExitCode::failure;
     }
+    const QStringList models = *listed;
     if (models.isEmpty()) {
-        if (const auto failure = Providers::ModelListRequest::lastFailure()) {
-            Terminal::error(QStringLiteral("could not list the models of %1 at %2: %3")
-                                .arg(providerName, failure->url, failure->reason));
-        } else if (const QString logged = ToolLog::instance().failureSince(mark);
-                   !logged.isEmpty()) {
-            // A provider that failed before its request went out.
-            Terminal::error(QStringLiteral("could not list the models of %1 at %2: %3")
-                                .arg(providerName, url, logged));
-        } else {
-            Terminal::error(QStringLiteral("%1 at %2 lists no models").arg(providerName, url));
-        }
+        Terminal::error(QStringLiteral("%1 at %2 lists no models").arg(providerName, url));
         return ExitCode::failure;
     }
 

@@ -17,15 +17,16 @@ QString quotedList(const QStringList &names)
 
 } // namespace
 
-QString Overrides::apply(const Invocation &invocation, const QList<Side> &sides)
+Utils::expected_str<void> Overrides::apply(const Invocation &invocation, const QList<Side> &sides)
 {
     Settings::GeneralSettings &general = Settings::generalSettings();
     const auto *providers = LLMCore::ProvidersManager::instance();
     const auto *templates = LLMCore::PromptTemplateManager::instance();
 
     if (invocation.provider && !providers->getProviderByName(*invocation.provider)) {
-        return QStringLiteral("no provider \"%1\"; the providers are %2")
-            .arg(*invocation.provider, quotedList(providers->providersNames()));
+        return Utils::make_unexpected(
+            QStringLiteral("no provider \"%1\"; the providers are %2")
+                .arg(*invocation.provider, quotedList(providers->providersNames())));
     }
     for (const Side side : sides) {
         const bool completion = side == Side::Completion;
@@ -34,11 +35,12 @@ QString Overrides::apply(const Invocation &invocation, const QList<Side> &sides)
         if (invocation.promptTemplate
             && !(completion ? templates->getFimTemplateByName(*invocation.promptTemplate)
                             : templates->getChatTemplateByName(*invocation.promptTemplate))) {
-            return QStringLiteral("no %1 template \"%2\"; the %1 templates are %3")
-                .arg(completion ? QStringLiteral("code completion") : QStringLiteral("chat"),
-                     *invocation.promptTemplate,
-                     quotedList(completion ? templates->fimTemplatesNames()
-                                           : templates->chatTemplatesNames()));
+            return Utils::make_unexpected(
+                QStringLiteral("no %1 template \"%2\"; the %1 templates are %3")
+                    .arg(completion ? QStringLiteral("code completion") : QStringLiteral("chat"),
+                         *invocation.promptTemplate,
+                         quotedList(completion ? templates->fimTemplatesNames()
+                                               : templates->chatTemplatesNames())));
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utils/expected.h>
+
 #include <QList>
 #include <QString>
 
@@ -14,9 +16,9 @@ class Overrides
 public:
     enum class Side { Completion, Chat };
 
-    // Sets the given sides' values; returns what is wrong (a provider or template that does
-    // not exist, with the names that do), or empty.
-    static QString apply(const Invocation &invocation, const QList<Side> &sides);
+    // Sets the given sides' values, or says what is wrong (a provider or template that does
+    // not exist, with the names that do) and sets none.
+    static Utils::expected_str<void> apply(const Invocation &invocation, const QList<Side> &sides);
 };
 
 } // namespace Tesselo::Cli

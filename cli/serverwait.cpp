@@ -1,7 +1,6 @@
 #include "serverwait.h"
 
 #include "invocation.h"
-#include "toollog.h"
 
 #include "llmcore/provider.h"
 #include "llmcore/requesthandler.h"
@@ -60,10 +59,9 @@ void ServerWait::followRequests(LLMCore::RequestHandler *handler,
             });
 }
 
-QString ServerWait::notSentReason(qsizetype logMark)
+QString ServerWait::notSentReason(const QString &reason)
 {
-    const QString reason = ToolLog::instance().failureSince(logMark);
-    return reason.isEmpty() ? QStringLiteral("no reason was logged") : reason;
+    return reason.isEmpty() ? QStringLiteral("no reason was given") : reason;
 }
 
 int ServerWait::exec()

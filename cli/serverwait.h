@@ -41,8 +41,8 @@ public:
     followRequests(LLMCore::RequestHandler *handler, const LLMCore::Provider *provider, bool print);
     // Empty until a request has gone out.
     const SentRequest &sent() const { return m_sent; }
-    // Why nothing went out, from what was logged since `logMark` (see ToolLog::mark).
-    static QString notSentReason(qsizetype logMark);
+    // Why nothing went out: the reason the refusing side gave, or a word that it gave none.
+    static QString notSentReason(const QString &reason);
     // What the error says when the overall bound passes; "%1" is the bound in seconds.
     void setTimeoutMessage(const QString &message) { m_timeoutMessage = message; }
 

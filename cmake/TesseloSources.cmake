@@ -3,7 +3,7 @@
 # reads the folder list below too.
 
 # The folders of the plug-in's C++ sources.
-set(TESSELO_PLUGIN_DIRS plugin llmcore providers templates completion ChatView settings diagnostics)
+set(TESSELO_PLUGIN_DIRS plugin llmcore providers templates completion ChatView settings diagnostics settingsui)
 
 # tesselo_plugin_sources(<var>): every .h and .cpp of those folders.
 function(tesselo_plugin_sources var)

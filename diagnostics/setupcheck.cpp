@@ -11,10 +11,7 @@
 #include "llmcore/requestbuilder.h"
 #include "llmcore/requesthandler.h"
 #include "llmcore/tesselotr.h"
-#include "providers/claudeprovider.h"
-#include "providers/lmstudioprovider.h"
 #include "providers/modellistrequest.h"
-#include "providers/ollamaprovider.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/generalsettings.h"
@@ -22,6 +19,7 @@
 #include "settings/requestsettings.h"
 
 #include <coreplugin/icore.h>
+#include <utils/expected.h>
 
 #include <qt6keychain/keychain.h>
 
@@ -35,6 +33,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -101,30 +100,15 @@ QString oneLine(const QString &text, qsizetype maxChars = 300)
     return line;
 }
 
-// The providers that take an API key, where the key is kept and whether requests can go without
-// one. The label is the field's on the Provider Settings page.
-struct KeyNeed
-{
-    QString settingsKey;
-    QString label;
-    bool required = true;
-};
+// The key the provider of that name takes, as its description tells: where it is kept, its
+// field's label on the Provider Settings page, and whether requests can go without one.
+using KeyNeed = LLMCore::ProviderDescription::Key;
 
 std::optional<KeyNeed> keyNeedOf(const QString &providerName)
 {
-    if (providerName == QLatin1String("Claude"))
-        return KeyNeed{QStringLiteral("Tesselo.claudeApiKey"), Tr::tr("Claude API Key"), true};
-    if (providerName == QLatin1String("OpenRouter")) {
-        return KeyNeed{
-            QStringLiteral("Tesselo.openRouterApiKey"), Tr::tr("OpenRouter API Key"), true};
-    }
-    // A local server speaking this API mostly wants no key.
-    if (providerName == QLatin1String("OpenAI Compatible")) {
-        return KeyNeed{QStringLiteral("Tesselo.openAiCompatApiKey"),
-                       Tr::tr("OpenAI Compatible API Key"),
-                       false};
-    }
-    return std::nullopt;
+    const LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    return provider ? provider->description().key : std::nullopt;
 }
 
 // The listing GET of the providers that can list their models: the providers' own requests and
@@ -139,20 +123,10 @@ std::optional<Listing> listingOf(const LLMCore::Provider &provider, const QStrin
 {
     if (!provider.supportsModelListing())
         return std::nullopt;
-    const QString name = provider.name();
-    if (name == QLatin1String("Ollama")) {
-        return Listing{Providers::OllamaProvider::modelListRequest(baseUrl),
-                       &Providers::OllamaProvider::modelsFromList};
-    }
-    if (name == QLatin1String("LM Studio")) {
-        return Listing{Providers::LMStudioProvider::modelListRequest(baseUrl),
-                       &Providers::LMStudioProvider::modelsFromList};
-    }
-    if (name == QLatin1String("Claude")) {
-        return Listing{Providers::ClaudeProvider::modelListRequest(baseUrl),
-                       &Providers::ClaudeProvider::modelsFromList};
-    }
-    return std::nullopt;
+    // The registry owns the provider for as long as the process runs.
+    return Listing{provider.modelListRequest(baseUrl), [&provider](const QJsonObject &reply) {
+                       return provider.modelsFromList(reply);
+                   }};
 }
 
 // What the template's type means at the provider: the endpoint a completion goes to, and the
@@ -179,11 +153,6 @@ constexpr TemplateFamily templateFamilies[] = {
     {QLatin1String("DeepSeekCoder FIM"), QLatin1String("deepseek")},
     {QLatin1String("Qwen FIM"), QLatin1String("qwen")},
 };
-
-bool hasOwnFimEndpoint(const LLMCore::Provider &provider)
-{
-    return provider.completionEndpoint() != provider.chatEndpoint();
-}
 
 QString suggestedTemplate(const QString &providerName, bool fim)
 {
@@ -299,6 +268,14 @@ struct ProbeFigures
     }
 };
 
+// What the probe's request came to: the model's answer and its timing, or why there is none.
+struct ProbeReply
+{
+    QString text;
+    ProbeFigures figures;
+};
+using ProbeResult = Utils::expected_str<ProbeReply>;
+
 // What a finished listing or server GET came to.
 struct FetchOutcome
 {
@@ -316,13 +293,14 @@ struct FetchOutcome
 
 QString suggestedTemplate(const QString &providerName, LLMCore::RequestType type)
 {
-    const bool completion = type == LLMCore::RequestType::CodeCompletion;
-    if (providerName == QLatin1String("Ollama"))
-        return completion ? QStringLiteral("Ollama Auto FIM") : QStringLiteral("Ollama Auto Chat");
-    if (providerName == QLatin1String("Claude"))
-        return completion ? QStringLiteral("Claude Code Completion")
-                          : QStringLiteral("Claude Chat");
-    return QStringLiteral("Basic Chat");
+    // The first of those the provider's description names for that kind of request.
+    const LLMCore::Provider *provider
+        = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+    const QStringList suited = !provider ? QStringList()
+                               : type == LLMCore::RequestType::CodeCompletion
+                                   ? provider->description().completionTemplates
+                                   : provider->description().chatTemplates;
+    return suited.value(0, QStringLiteral("Basic Chat"));
 }
 
 bool templateSuits(LLMCore::Provider &provider,
@@ -330,7 +308,7 @@ bool templateSuits(LLMCore::Provider &provider,
                    LLMCore::RequestType type)
 {
     const bool fim = promptTemplate.type() == LLMCore::TemplateType::Fim;
-    if (fim && (type == LLMCore::RequestType::Chat || !hasOwnFimEndpoint(provider)))
+    if (fim && (type == LLMCore::RequestType::Chat || !provider.description().fillInTheMiddle))
         return false;
     Target target;
     target.requestType = type;
@@ -791,11 +769,9 @@ private:
 
     QString startServerHint(const Target &target) const
     {
-        if (target.providerName == QLatin1String("Ollama"))
-            return Tr::tr("Start the server (ollama serve)");
-        if (target.providerName == QLatin1String("LM Studio"))
-            return Tr::tr("Start LM Studio's local server");
-        return Tr::tr("Start the server");
+        const QString hint
+            = target.provider ? target.provider->description().startServerHint : QString();
+        return hint.isEmpty() ? Tr::tr("Start the server") : hint;
     }
 
     QString statusHint(const Target &target, int httpStatus) const
@@ -962,11 +938,11 @@ private:
                    Tr::tr("%1 is installed.").arg(quoted(target.model)));
             return;
         }
-        const QString install = target.providerName == QLatin1String("Ollama")
-                                    ? Tr::tr("Install it (ollama pull %1) or choose an "
-                                             "installed one with \"Select...\" beside \"Model:\" "
-                                             "in %2.")
-                                          .arg(target.model, target.settingsBox)
+        const QString installHint = target.provider->description().installModelHint;
+        const QString install = !installHint.isEmpty()
+                                    ? Tr::tr("%1 or choose an installed one with \"Select...\" "
+                                             "beside \"Model:\" in %2.")
+                                          .arg(installHint.arg(target.model), target.settingsBox)
                                     : Tr::tr("Install or load it on the server, or choose one it "
                                              "has with \"Select...\" beside \"Model:\" in %1.")
                                           .arg(target.settingsBox);
@@ -1027,7 +1003,7 @@ private:
 
         const bool fim = target.isFim();
         const QString modelName = quoted(target.model);
-        if (fim && !hasOwnFimEndpoint(*target.provider)) {
+        if (fim && !target.provider->description().fillInTheMiddle) {
             fail(Tr::tr("%1 is a fill-in-the-middle template, but %2 has no endpoint for such "
                         "prompts: its completions go to the chat endpoint %3. Use a chat "
                         "template such as %4. %5")
@@ -1137,7 +1113,7 @@ private:
         const QString whereToSet
             = Tr::tr("Enter it as \"%1\" in Tesselo > Provider Settings; it is kept in the "
                      "credential store as \"%2\".")
-                  .arg(need->label, need->settingsKey);
+                  .arg(need->label, need->setting);
         if (!need->required) {
             report(target,
                    QStringLiteral("key"),
@@ -1182,7 +1158,37 @@ private:
                                                         : target.skipReason));
             return;
         }
+        sendProbe(target, [this, &target, title](const ProbeResult &reply) {
+            if (!reply) {
+                report(target, QStringLiteral("probe"), title, Status::Fail, reply.error());
+                return;
+            }
+            const ProbeFigures &figures = reply->figures;
+            const QString answer = oneLine(reply->text.trimmed(), 60);
+            const QString speed = figures.tokens == 1
+                                      ? Tr::tr("about 1 token")
+                                      : Tr::tr("about %1 tokens at %2 tokens/s")
+                                            .arg(figures.tokens)
+                                            .arg(QString::number(figures.tokensPerSecond, 'f', 1));
+            QString detail = Tr::tr("Answered in %1 (first byte after %2), %3.")
+                                 .arg(duration(figures.totalMs),
+                                      figures.firstByteMs >= 0 ? duration(figures.firstByteMs)
+                                                               : Tr::tr("an unknown time"),
+                                      speed);
+            detail += QLatin1Char(' ')
+                      + (answer.isEmpty() ? Tr::tr("The model suggested nothing here.")
+                                          : Tr::tr("Reply: %1").arg(quoted(answer)));
+            report(target, QStringLiteral("probe"), title, Status::Pass, detail, figures.toJson());
+        });
+    }
 
+    // Sends the request the target's settings make for the probe's input, bounded by the
+    // probe's own bound, and hands `done`, once, the model's answer and its timing, or the
+    // reason there is none as the verdict says it: how long it took, what the server or the
+    // network said (Qt's text names the URL tried) and what to do; or the bound that passed.
+    // After stop() it hands over nothing.
+    void sendProbe(const Target &target, const std::function<void(const ProbeResult &)> &done)
+    {
         const int bound = m_timeoutMs * probeBoundFactor;
         if (!m_probeHandler)
             m_probeHandler = new LLMCore::RequestHandler(this);
@@ -1197,15 +1203,14 @@ private:
         auto *deadline = new QTimer(this);
         deadline->setSingleShot(true);
 
-        const auto finish = [this, &target, title, deadline, settled](
-                                Status status, const QString &detail, const QJsonObject &figures) {
+        const auto finish = [this, deadline, settled, done](const ProbeResult &reply) {
             if (std::exchange(*settled, true))
                 return;
             deadline->stop();
             deadline->deleteLater();
             m_probeHandler->disconnect(this);
             m_probeId.clear();
-            report(target, QStringLiteral("probe"), title, status, detail, figures);
+            done(reply);
         };
         const auto figuresFor = [clock, firstByteMs](const QString &text) {
             ProbeFigures figures;
@@ -1237,50 +1242,29 @@ private:
                 this,
                 [id, finish, figuresFor](
                     const QString &text, const QJsonObject &request, bool complete) {
-                    if (!complete || request.value(QLatin1String("id")).toString() != id)
-                        return;
-                    const ProbeFigures figures = figuresFor(text);
-                    const QString answer = oneLine(text.trimmed(), 60);
-                    const QString speed
-                        = figures.tokens == 1
-                              ? Tr::tr("about 1 token")
-                              : Tr::tr("about %1 tokens at %2 tokens/s")
-                                    .arg(figures.tokens)
-                                    .arg(QString::number(figures.tokensPerSecond, 'f', 1));
-                    QString detail
-                        = Tr::tr("Answered in %1 (first byte after %2), %3.")
-                              .arg(duration(figures.totalMs),
-                                   figures.firstByteMs >= 0 ? duration(figures.firstByteMs)
-                                                            : Tr::tr("an unknown time"),
-                                   speed);
-                    detail += QLatin1Char(' ')
-                              + (answer.isEmpty() ? Tr::tr("The model suggested nothing here.")
-                                                  : Tr::tr("Reply: %1").arg(quoted(answer)));
-                    finish(Status::Pass, detail, figures.toJson());
+                    if (complete && request.value(QLatin1String("id")).toString() == id)
+                        finish(ProbeReply{text, figuresFor(text)});
                 });
         connect(m_probeHandler,
                 &LLMCore::RequestHandler::requestFinished,
                 this,
-                [this, &target, id, finish, figuresFor](
+                [this, &target, id, finish, clock](
                     const QString &requestId, bool success, const QString &error) {
                     if (requestId != id)
                         return;
-                    const ProbeFigures figures = figuresFor(QString());
                     const QString reason
                         = success ? Tr::tr("the reply ended without an answer") : oneLine(error);
-                    finish(Status::Fail,
-                           Tr::tr("The request failed after %1: %2. %3")
-                               .arg(duration(figures.totalMs), reason, probeHint(target, reason)),
-                           figures.toJson());
+                    finish(Utils::make_unexpected(
+                        Tr::tr("The request failed after %1: %2. %3")
+                            .arg(duration(clock->elapsed()), reason, probeHint(target, reason))));
                 });
-        connect(deadline, &QTimer::timeout, this, [this, id, finish, figuresFor, bound] {
+        connect(deadline, &QTimer::timeout, this, [this, id, finish, bound] {
             m_probeHandler->disconnect(this);
             m_probeHandler->cancelRequest(id);
-            finish(Status::Fail,
-                   Tr::tr("No complete answer within %1: the model is very slow or still "
-                          "loading. Try again, or choose a smaller model.")
-                       .arg(wholeSeconds(bound)),
-                   figuresFor(QString()).toJson());
+            finish(Utils::make_unexpected(
+                Tr::tr("No complete answer within %1: the model is very slow or still "
+                       "loading. Try again, or choose a smaller model.")
+                    .arg(wholeSeconds(bound))));
         });
 
         const LLMCore::LLMConfig config = probeConfig(target);
@@ -1289,13 +1273,17 @@ private:
         m_probeHandler->sendLLMRequest(config, QJsonObject{{QLatin1String("id"), id}});
     }
 
+    // What to do about a failed probe, read from the reason. The network's text names the URL
+    // tried, whose port may hold any digits, so the URL is not read.
     QString probeHint(const Target &target, const QString &reason) const
     {
-        if (reason.contains(QLatin1String("401")) || reason.contains(QLatin1String("403"))
-            || reason.contains(QLatin1String("nauthori"), Qt::CaseInsensitive)) {
+        static const QRegularExpression url(QStringLiteral("\\bhttps?://\\S*"));
+        const QString said = QString(reason).remove(url);
+        if (said.contains(QLatin1String("401")) || said.contains(QLatin1String("403"))
+            || said.contains(QLatin1String("nauthori"), Qt::CaseInsensitive)) {
             return statusHint(target, 401);
         }
-        if (reason.contains(QLatin1String("not found"), Qt::CaseInsensitive)) {
+        if (said.contains(QLatin1String("not found"), Qt::CaseInsensitive)) {
             return Tr::tr("Check \"Model:\" and \"URL:\" in %1.").arg(target.settingsBox);
         }
         return Tr::tr("With \"Enable Logging\" on (Tesselo > General), the request and the "

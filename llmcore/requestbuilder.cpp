@@ -101,9 +101,7 @@ BuiltRequest RequestBuilder::completionRequest(const CompletionRequestSettings &
     systemInstruction += context.systemPrompt;
 
     // Claude takes the OpenAI shape here; its provider converts the body afterwards.
-    const ProvidersApi api = settings.providerName == QLatin1String("Ollama")
-                                 ? ProvidersApi::Ollama
-                                 : ProvidersApi::OpenAI;
+    const ProvidersApi api = provider->description().requestShape;
     MessageBuilder()
         .addSystemMessage(systemInstruction)
         .addUserMessage(context.prefix)

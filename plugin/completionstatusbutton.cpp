@@ -4,7 +4,7 @@
 #include "llmcore/tesselotr.h"
 #include "settings/projectsettings.h"
 #include "settings/settingspageconstants.h"
-#include "settings/setupcheckdialog.h"
+#include "settingsui/setupcheckdialog.h"
 #include "tesseloconstants.h"
 
 #include <coreplugin/editormanager/editormanager.h>

@@ -8,14 +8,15 @@
 #include "tesseloconstants.h"
 
 #include "ChatView/chatoutputpane.h"
+#include "ChatView/chatutils.h"
 #include "ChatView/navigationpanel.h"
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
 #include "providers/providers.h"
-#include "settings/configurationmanager.h"
 #include "settings/projectsettings.h"
 #include "settings/settingspageconstants.h"
-#include "settings/setupcheckdialog.h"
+#include "settingsui/configurationmanager.h"
+#include "settingsui/setupcheckdialog.h"
 #include "templates/templates.h"
 
 #include <coreplugin/actionmanager/actioncontainer.h>
@@ -102,6 +103,8 @@ void TesseloPlugin::createChatHosts()
         chatOutputPane = new Chat::ChatOutputPane(this);
     if (!navigationPanel)
         navigationPanel = new Chat::NavigationPanel;
+    // A chat's failed request offers Check Setup; the window lives above the chat's layer.
+    Chat::ChatUtils::setCheckSetupHandler([] { Settings::showSetupCheckDialog(); });
 }
 
 void TesseloPlugin::createTesseloMenu()

@@ -6,6 +6,7 @@
 #include "llmcore/logger.h"
 #include "llmcore/replylimits.h"
 #include "llmcore/streamlinereader.h"
+#include "llmcore/tesselotr.h"
 #include "llmcore/validationutils.h"
 
 #include <QJsonArray>
@@ -47,29 +48,26 @@ bool appendCompactTextDelta(QByteArrayView json, QString &text)
 }
 } // namespace
 
-QString ClaudeProvider::name() const
+const LLMCore::ProviderDescription &ClaudeProvider::description() const
 {
-    return QStringLiteral("Claude");
-}
-
-QString ClaudeProvider::url() const
-{
-    return QStringLiteral("https://api.anthropic.com");
-}
-
-QString ClaudeProvider::completionEndpoint() const
-{
-    return QStringLiteral("/v1/messages");
-}
-
-QString ClaudeProvider::chatEndpoint() const
-{
-    return QStringLiteral("/v1/messages");
-}
-
-bool ClaudeProvider::supportsModelListing() const
-{
-    return true;
+    static const LLMCore::ProviderDescription theDescription{
+        .name = QStringLiteral("Claude"),
+        .defaultUrl = QStringLiteral("https://api.anthropic.com"),
+        .completionEndpoint = QStringLiteral("/v1/messages"),
+        .chatEndpoint = QStringLiteral("/v1/messages"),
+        .fillInTheMiddle = false,
+        // Written as OpenAI's; prepareRequest moves the system message out of the list.
+        .requestShape = LLMCore::ProvidersApi::OpenAI,
+        .listsModels = true,
+        .key = LLMCore::ProviderDescription::Key{QStringLiteral("Tesselo.claudeApiKey"),
+                                                 Tr::tr("Claude API Key"),
+                                                 true},
+        .completionTemplates = {QStringLiteral("Claude Code Completion")},
+        .chatTemplates = {QStringLiteral("Claude Chat")},
+        .startServerHint = {},
+        .installModelHint = {},
+    };
+    return theDescription;
 }
 
 void ClaudeProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
@@ -176,7 +174,7 @@ bool ClaudeProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     return reader.isComplete;
 }
 
-QNetworkRequest ClaudeProvider::modelListRequest(const QString &baseUrl)
+QNetworkRequest ClaudeProvider::modelListRequest(const QString &baseUrl) const
 {
     QUrl url(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models")));
     QUrlQuery query;
@@ -186,7 +184,7 @@ QNetworkRequest ClaudeProvider::modelListRequest(const QString &baseUrl)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setRawHeader("anthropic-version", apiVersion);
-    const QString key = SettingsReader::claudeApiKey();
+    const QString key = apiKey();
     if (!key.isEmpty())
         request.setRawHeader("x-api-key", key.toUtf8());
     // The key must never be replayed to another host.
@@ -195,7 +193,7 @@ QNetworkRequest ClaudeProvider::modelListRequest(const QString &baseUrl)
     return request;
 }
 
-QStringList ClaudeProvider::modelsFromList(const QJsonObject &reply)
+QStringList ClaudeProvider::modelsFromList(const QJsonObject &reply) const
 {
     QStringList models;
     if (reply.contains(QLatin1String("data"))) {
@@ -209,11 +207,12 @@ QStringList ClaudeProvider::modelsFromList(const QJsonObject &reply)
     return models;
 }
 
-QStringList ClaudeProvider::getInstalledModels(const QString &baseUrl)
+void ClaudeProvider::listModels(const QString &baseUrl,
+                                QObject *context,
+                                const std::function<void(const Models &)> &done)
 {
-    const auto reply = ModelListRequest::fetchObject(
-        modelListRequest(baseUrl), QStringLiteral("Error fetching Claude models: %1"));
-    return reply ? modelsFromList(*reply) : QStringList();
+    ModelListRequest::list(
+        *this, baseUrl, QStringLiteral("Error fetching Claude models: %1"), context, done);
 }
 
 QStringList ClaudeProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)
@@ -233,7 +232,7 @@ QStringList ClaudeProvider::validateRequest(const QJsonObject &request, LLMCore:
 
 QString ClaudeProvider::apiKey() const
 {
-    return SettingsReader::claudeApiKey();
+    return SettingsReader::apiKey(description());
 }
 
 void ClaudeProvider::prepareNetworkRequest(QNetworkRequest &networkRequest) const

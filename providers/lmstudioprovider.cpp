@@ -3,6 +3,7 @@
 #include "modellistrequest.h"
 #include "openaistyle.h"
 
+#include "llmcore/tesselotr.h"
 #include "llmcore/validationutils.h"
 
 #include <QJsonArray>
@@ -11,29 +12,16 @@
 
 namespace Tesselo::Providers {
 
-QString LMStudioProvider::name() const
+const LLMCore::ProviderDescription &LMStudioProvider::description() const
 {
-    return QStringLiteral("LM Studio");
-}
-
-QString LMStudioProvider::url() const
-{
-    return OpenAIStyle::localUrl();
-}
-
-QString LMStudioProvider::completionEndpoint() const
-{
-    return OpenAIStyle::chatCompletionsEndpoint();
-}
-
-QString LMStudioProvider::chatEndpoint() const
-{
-    return OpenAIStyle::chatCompletionsEndpoint();
-}
-
-bool LMStudioProvider::supportsModelListing() const
-{
-    return true;
+    static const LLMCore::ProviderDescription theDescription = [] {
+        LLMCore::ProviderDescription description = OpenAIStyle::description();
+        description.name = QStringLiteral("LM Studio");
+        description.listsModels = true;
+        description.startServerHint = Tr::tr("Start LM Studio's local server");
+        return description;
+    }();
+    return theDescription;
 }
 
 void LMStudioProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
@@ -47,12 +35,12 @@ bool LMStudioProvider::handleResponse(QNetworkReply *reply, QString &accumulated
         reply, accumulatedResponse, {QStringLiteral("Error in LMStudioProvider response: ")});
 }
 
-QNetworkRequest LMStudioProvider::modelListRequest(const QString &baseUrl)
+QNetworkRequest LMStudioProvider::modelListRequest(const QString &baseUrl) const
 {
     return QNetworkRequest(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/v1/models"))));
 }
 
-QStringList LMStudioProvider::modelsFromList(const QJsonObject &reply)
+QStringList LMStudioProvider::modelsFromList(const QJsonObject &reply) const
 {
     QStringList models;
     const QJsonArray entries = reply.value(QLatin1String("data")).toArray();
@@ -61,11 +49,12 @@ QStringList LMStudioProvider::modelsFromList(const QJsonObject &reply)
     return models;
 }
 
-QStringList LMStudioProvider::getInstalledModels(const QString &baseUrl)
+void LMStudioProvider::listModels(const QString &baseUrl,
+                                  QObject *context,
+                                  const std::function<void(const Models &)> &done)
 {
-    const auto reply = ModelListRequest::fetchObject(modelListRequest(baseUrl),
-                                                     QStringLiteral("Error fetching models: %1"));
-    return reply ? modelsFromList(*reply) : QStringList();
+    ModelListRequest::list(
+        *this, baseUrl, QStringLiteral("Error fetching models: %1"), context, done);
 }
 
 QStringList LMStudioProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Tesselo::Providers {
 
@@ -40,26 +42,155 @@ QString tooLargeReason()
     return QStringLiteral("model list larger than %1 bytes").arg(maxModelListBytes);
 }
 
-std::optional<ModelListFailure> &recordedFailure()
-{
-    static std::optional<ModelListFailure> failure;
-    return failure;
-}
-
-void recordFailure(const QNetworkRequest &request, const QString &reason)
-{
-    recordedFailure() = ModelListFailure{ModelListRequest::shownUrl(request.url()), reason};
-}
-
 // A server's message is shown on one line of a dialog or a terminal.
 constexpr qsizetype maxShownMessageChars = 200;
 
-} // namespace
+using Body = Utils::expected_str<QByteArray>;
 
-std::optional<ModelListFailure> ModelListRequest::lastFailure()
+// One listing GET on its way: the first bound crossed ends it (aborting finishes the reply), and
+// its end is told once, after which the job deletes itself. It is a child of the receiver's
+// context: a context that goes first takes the request with it, untold.
+class ListingJob : public QObject
 {
-    return recordedFailure();
+public:
+    ListingJob(const QNetworkRequest &request,
+               const QString &errorFormat,
+               QObject *context,
+               std::function<void(const Body &)> done)
+        : QObject(context)
+        , m_request(request)
+        , m_errorFormat(errorFormat)
+        , m_done(std::move(done))
+    {
+        peakBytesHeld() = 0;
+    }
+
+    ~ListingJob() override
+    {
+        if (m_reply) {
+            m_reply->disconnect(this);
+            m_reply->abort();
+        }
+    }
+
+    void start()
+    {
+        m_reply = m_manager.get(m_request);
+        if (!m_reply) {
+            Logger::instance().log(
+                m_errorFormat.arg(QStringLiteral("Failed to create network reply")));
+            finishWith(Utils::make_unexpected(QStringLiteral("the request could not be made")));
+            return;
+        }
+        m_reply->setReadBufferSize(readAheadBytes);
+        const int timeout = ModelListRequest::timeoutMs();
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this, timeout] {
+            if (!m_reply->isFinished())
+                fail(QStringLiteral("no complete reply within %1 ms").arg(timeout),
+                     ModelListRequest::timeoutReason(timeout));
+        });
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > maxModelListBytes)
+                fail(tooLargeReason());
+        });
+        connect(m_reply, &QNetworkReply::readyRead, this, &ListingJob::take);
+        connect(m_reply, &QNetworkReply::finished, this, &ListingJob::finished);
+        m_deadline.start(timeout);
+    }
+
+private:
+    void fail(const QString &reason, const QString &shown = {})
+    {
+        if (m_failure.isEmpty()) {
+            m_failure = reason;
+            m_shownFailure = shown.isEmpty() ? reason : shown;
+        }
+        m_reply->abort();
+    }
+
+    // Reads what has arrived, unless it would take the body past its bound.
+    void take()
+    {
+        if (!m_failure.isEmpty())
+            return;
+        const qint64 waiting = m_reply->bytesAvailable();
+        peakBytesHeld() = std::max(peakBytesHeld(), qsizetype(m_body.size() + waiting));
+        if (m_body.size() + waiting > maxModelListBytes) {
+            fail(tooLargeReason());
+            return;
+        }
+        m_body += m_reply->readAll();
+    }
+
+    void finished()
+    {
+        m_deadline.stop();
+        if (m_failure.isEmpty() && m_reply->error() == QNetworkReply::NoError)
+            take(); // what came with the end
+        if (!m_failure.isEmpty()) {
+            Logger::instance().log(m_errorFormat.arg(m_failure));
+            finishWith(Utils::make_unexpected(m_shownFailure));
+            return;
+        }
+        if (m_reply->error() != QNetworkReply::NoError) {
+            Logger::instance().log(
+                m_errorFormat.arg(LLMCore::ReplyLimits::forLog(m_reply->errorString())));
+            // The error text the server sent with its status, within what a message needs.
+            if (m_body.size() < maxModelListBytes)
+                m_body += m_reply->read(maxModelListBytes - m_body.size());
+            finishWith(Utils::make_unexpected(ModelListRequest::failureReason(m_reply, m_body)));
+            return;
+        }
+        finishWith(m_body);
+    }
+
+    void finishWith(const Body &body)
+    {
+        deleteLater();
+        if (const auto done = std::exchange(m_done, nullptr))
+            done(body);
+    }
+
+    QNetworkRequest m_request;
+    QString m_errorFormat;
+    std::function<void(const Body &)> m_done;
+    QNetworkAccessManager m_manager{this};
+    QNetworkReply *m_reply = nullptr;
+    QTimer m_deadline{this};
+    QByteArray m_body;
+    QString m_failure;
+    QString m_shownFailure; // the same for people, when it says it otherwise
+};
+
+void startListing(const QNetworkRequest &request,
+                  const QString &errorFormat,
+                  QObject *context,
+                  std::function<void(const Body &)> done)
+{
+    auto *job = new ListingJob(request, errorFormat, context, std::move(done));
+    job->start();
 }
+
+// The body read as the JSON object a listing answers with.
+Utils::expected_str<QJsonObject> objectOf(const Body &body, const QString &errorFormat)
+{
+    if (!body)
+        return Utils::make_unexpected(body.error());
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*body, &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isObject())
+        return document.object();
+    const bool notJson = parseError.error != QJsonParseError::NoError;
+    Logger::instance().log(errorFormat.arg(
+        QStringLiteral("invalid reply (%1)")
+            .arg(notJson ? parseError.errorString() : QStringLiteral("not a JSON object"))));
+    return Utils::make_unexpected(notJson ? QStringLiteral("the reply is not JSON")
+                                          : QStringLiteral("the reply is not a JSON object"));
+}
+
+} // namespace
 
 QString ModelListRequest::shownUrl(const QUrl &url)
 {
@@ -150,105 +281,55 @@ qsizetype ModelListRequest::lastPeakBytesHeld()
     return peakBytesHeld();
 }
 
-std::optional<QByteArray> ModelListRequest::fetch(QNetworkRequest request,
-                                                  const QString &errorFormat)
+void ModelListRequest::list(const QNetworkRequest &request,
+                            const QString &errorFormat,
+                            const ModelsFromReply &models,
+                            QObject *context,
+                            const std::function<void(const Models &)> &done)
 {
-    const int timeout = timeoutMs();
-    peakBytesHeld() = 0;
-
-    recordedFailure().reset();
-
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    if (!reply) {
-        Logger::instance().log(errorFormat.arg(QStringLiteral("Failed to create network reply")));
-        recordFailure(request, QStringLiteral("the request could not be made"));
-        return std::nullopt;
-    }
-    reply->setReadBufferSize(readAheadBytes);
-
-    // The first bound crossed ends the listing; aborting finishes the reply, which ends the loop.
-    QString failure;
-    QString shownFailure; // the same for people, when it says it otherwise
-    const auto fail = [&](const QString &reason, const QString &shown = {}) {
-        if (failure.isEmpty()) {
-            failure = reason;
-            shownFailure = shown.isEmpty() ? reason : shown;
-        }
-        reply->abort();
-    };
-
-    QByteArray body;
-    // Reads what has arrived, unless it would take the body past its bound.
-    const auto take = [&] {
-        if (!failure.isEmpty())
-            return;
-        const qint64 waiting = reply->bytesAvailable();
-        peakBytesHeld() = std::max(peakBytesHeld(), qsizetype(body.size() + waiting));
-        if (body.size() + waiting > maxModelListBytes) {
-            fail(tooLargeReason());
-            return;
-        }
-        body += reply->readAll();
-    };
-
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        if (!reply->isFinished())
-            fail(QStringLiteral("no complete reply within %1 ms").arg(timeout),
-                 timeoutReason(timeout));
+    startListing(request, errorFormat, context, [errorFormat, models, done](const Body &body) {
+        const Utils::expected_str<QJsonObject> object = objectOf(body, errorFormat);
+        if (!object)
+            done(Utils::make_unexpected(object.error()));
+        else
+            done(models(*object));
     });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxModelListBytes)
-            fail(tooLargeReason());
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeout);
-    if (!reply->isFinished())
-        loop.exec();
-
-    if (failure.isEmpty() && reply->error() == QNetworkReply::NoError)
-        take(); // what came with the end
-    if (!failure.isEmpty()) {
-        Logger::instance().log(errorFormat.arg(failure));
-        recordFailure(request, shownFailure);
-        return std::nullopt;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        Logger::instance().log(errorFormat.arg(LLMCore::ReplyLimits::forLog(reply->errorString())));
-        // The error text the server sent with its status, within what a message needs.
-        if (body.size() < maxModelListBytes)
-            body += reply->read(maxModelListBytes - body.size());
-        recordFailure(request, failureReason(reply.get(), body));
-        return std::nullopt;
-    }
-    return body;
 }
 
-std::optional<QJsonObject> ModelListRequest::fetchObject(const QNetworkRequest &request,
-                                                         const QString &errorFormat)
+void ModelListRequest::list(const LLMCore::Provider &provider,
+                            const QString &baseUrl,
+                            const QString &errorFormat,
+                            QObject *context,
+                            const std::function<void(const Models &)> &done)
 {
-    const std::optional<QByteArray> body = fetch(request, errorFormat);
-    if (!body)
-        return std::nullopt;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        const QString reason = parseError.error != QJsonParseError::NoError
-                                   ? parseError.errorString()
-                                   : QStringLiteral("not a JSON object");
-        Logger::instance().log(errorFormat.arg(QStringLiteral("invalid reply (%1)").arg(reason)));
-        recordFailure(request,
-                      parseError.error != QJsonParseError::NoError
-                          ? QStringLiteral("the reply is not JSON")
-                          : QStringLiteral("the reply is not a JSON object"));
-        return std::nullopt;
-    }
-    return document.object();
+    // The registry owns the provider for as long as the process runs.
+    list(
+        provider.modelListRequest(baseUrl),
+        errorFormat,
+        [&provider](const QJsonObject &reply) { return provider.modelsFromList(reply); },
+        context,
+        done);
+}
+
+Utils::expected_str<QByteArray> ModelListRequest::fetch(const QNetworkRequest &request,
+                                                        const QString &errorFormat)
+{
+    QEventLoop loop;
+    QObject receiver;
+    std::optional<Body> result;
+    startListing(request, errorFormat, &receiver, [&](const Body &body) {
+        result = body;
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return *result;
+}
+
+Utils::expected_str<QJsonObject> ModelListRequest::fetchObject(const QNetworkRequest &request,
+                                                               const QString &errorFormat)
+{
+    return objectOf(fetch(request, errorFormat), errorFormat);
 }
 
 } // namespace Tesselo::Providers

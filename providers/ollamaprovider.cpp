@@ -8,6 +8,7 @@
 #include "llmcore/replylimits.h"
 #include "llmcore/replyreading.h"
 #include "llmcore/streamlinereader.h"
+#include "llmcore/tesselotr.h"
 #include "llmcore/validationutils.h"
 
 #include <QJsonArray>
@@ -19,29 +20,28 @@
 
 namespace Tesselo::Providers {
 
-QString OllamaProvider::name() const
+const LLMCore::ProviderDescription &OllamaProvider::description() const
 {
-    return QStringLiteral("Ollama");
-}
-
-QString OllamaProvider::url() const
-{
-    return QStringLiteral("http://localhost:11434");
-}
-
-QString OllamaProvider::completionEndpoint() const
-{
-    return QStringLiteral("/api/generate");
-}
-
-QString OllamaProvider::chatEndpoint() const
-{
-    return QStringLiteral("/api/chat");
-}
-
-bool OllamaProvider::supportsModelListing() const
-{
-    return true;
+    static const LLMCore::ProviderDescription theDescription{
+        .name = QStringLiteral("Ollama"),
+        .defaultUrl = QStringLiteral("http://localhost:11434"),
+        .completionEndpoint = QStringLiteral("/api/generate"),
+        .chatEndpoint = QStringLiteral("/api/chat"),
+        .fillInTheMiddle = true,
+        .requestShape = LLMCore::ProvidersApi::Ollama,
+        .listsModels = true,
+        .key = std::nullopt,
+        // The server applies the model's own format; the others write a family's tokens.
+        .completionTemplates = {QStringLiteral("Ollama Auto FIM"),
+                                QStringLiteral("CodeLlama FIM"),
+                                QStringLiteral("StarCoder2 FIM"),
+                                QStringLiteral("DeepSeekCoder FIM"),
+                                QStringLiteral("Qwen FIM")},
+        .chatTemplates = {QStringLiteral("Ollama Auto Chat"), QStringLiteral("Basic Chat")},
+        .startServerHint = Tr::tr("Start the server (ollama serve)"),
+        .installModelHint = Tr::tr("Install it (ollama pull %1)"),
+    };
+    return theDescription;
 }
 
 void OllamaProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
@@ -147,12 +147,12 @@ bool OllamaProvider::handleResponse(QNetworkReply *reply, QString &accumulatedRe
     return reader.isDone;
 }
 
-QNetworkRequest OllamaProvider::modelListRequest(const QString &baseUrl)
+QNetworkRequest OllamaProvider::modelListRequest(const QString &baseUrl) const
 {
     return QNetworkRequest(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("/api/tags"))));
 }
 
-QStringList OllamaProvider::modelsFromList(const QJsonObject &reply)
+QStringList OllamaProvider::modelsFromList(const QJsonObject &reply) const
 {
     QStringList models;
     const QJsonArray entries = reply.value(QLatin1String("models")).toArray();
@@ -161,11 +161,12 @@ QStringList OllamaProvider::modelsFromList(const QJsonObject &reply)
     return models;
 }
 
-QStringList OllamaProvider::getInstalledModels(const QString &baseUrl)
+void OllamaProvider::listModels(const QString &baseUrl,
+                                QObject *context,
+                                const std::function<void(const Models &)> &done)
 {
-    const auto reply = ModelListRequest::fetchObject(modelListRequest(baseUrl),
-                                                     QStringLiteral("Error fetching models: %1"));
-    return reply ? modelsFromList(*reply) : QStringList();
+    ModelListRequest::list(
+        *this, baseUrl, QStringLiteral("Error fetching models: %1"), context, done);
 }
 
 QStringList OllamaProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType type)

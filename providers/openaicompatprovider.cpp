@@ -3,35 +3,26 @@
 #include "openaistyle.h"
 #include "settingsreader.h"
 
+#include "llmcore/tesselotr.h"
 #include "llmcore/validationutils.h"
 
 #include <QNetworkRequest>
 
 namespace Tesselo::Providers {
 
-QString OpenAICompatProvider::name() const
+const LLMCore::ProviderDescription &OpenAICompatProvider::description() const
 {
-    return QStringLiteral("OpenAI Compatible");
-}
-
-QString OpenAICompatProvider::url() const
-{
-    return OpenAIStyle::localUrl();
-}
-
-QString OpenAICompatProvider::completionEndpoint() const
-{
-    return OpenAIStyle::chatCompletionsEndpoint();
-}
-
-QString OpenAICompatProvider::chatEndpoint() const
-{
-    return OpenAIStyle::chatCompletionsEndpoint();
-}
-
-bool OpenAICompatProvider::supportsModelListing() const
-{
-    return false;
+    static const LLMCore::ProviderDescription theDescription = [] {
+        LLMCore::ProviderDescription description = OpenAIStyle::description();
+        description.name = QStringLiteral("OpenAI Compatible");
+        // A local server speaking this API mostly wants no key.
+        description.key
+            = LLMCore::ProviderDescription::Key{QStringLiteral("Tesselo.openAiCompatApiKey"),
+                                                Tr::tr("OpenAI Compatible API Key"),
+                                                false};
+        return description;
+    }();
+    return theDescription;
 }
 
 void OpenAICompatProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType type)
@@ -45,11 +36,6 @@ bool OpenAICompatProvider::handleResponse(QNetworkReply *reply, QString &accumul
         reply, accumulatedResponse, {QStringLiteral("Error in OpenAI response: ")});
 }
 
-QStringList OpenAICompatProvider::getInstalledModels(const QString &)
-{
-    return {};
-}
-
 QStringList OpenAICompatProvider::validateRequest(const QJsonObject &request, LLMCore::TemplateType)
 {
     return LLMCore::ValidationUtils::validateRequestFields(request, OpenAIStyle::validationTable());
@@ -57,7 +43,7 @@ QStringList OpenAICompatProvider::validateRequest(const QJsonObject &request, LL
 
 QString OpenAICompatProvider::apiKey() const
 {
-    return SettingsReader::openAiCompatApiKey();
+    return SettingsReader::apiKey(description());
 }
 
 void OpenAICompatProvider::prepareNetworkRequest(QNetworkRequest &networkRequest) const

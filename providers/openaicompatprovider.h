@@ -8,14 +8,9 @@ namespace Tesselo::Providers {
 class OpenAICompatProvider : public LLMCore::Provider
 {
 public:
-    QString name() const override;
-    QString url() const override;
-    QString completionEndpoint() const override;
-    QString chatEndpoint() const override;
-    bool supportsModelListing() const override;
+    const LLMCore::ProviderDescription &description() const override;
     void prepareRequest(QJsonObject &request, LLMCore::RequestType type) override;
     bool handleResponse(QNetworkReply *reply, QString &accumulatedResponse) override;
-    QStringList getInstalledModels(const QString &baseUrl) override;
     QStringList validateRequest(const QJsonObject &request, LLMCore::TemplateType type) override;
     QString apiKey() const override;
     void prepareNetworkRequest(QNetworkRequest &networkRequest) const override;

@@ -73,14 +73,22 @@ void OpenAIStyle::prepareRequest(QJsonObject &request, LLMCore::RequestType type
     SettingsReader::samplingParameters(type).writeTo(request, QLatin1String("max_tokens"));
 }
 
-QString OpenAIStyle::localUrl()
+LLMCore::ProviderDescription OpenAIStyle::description()
 {
-    return QStringLiteral("http://localhost:1234");
-}
-
-QString OpenAIStyle::chatCompletionsEndpoint()
-{
-    return QStringLiteral("/v1/chat/completions");
+    return {
+        .name = {},
+        .defaultUrl = QStringLiteral("http://localhost:1234"),
+        .completionEndpoint = QStringLiteral("/v1/chat/completions"),
+        .chatEndpoint = QStringLiteral("/v1/chat/completions"),
+        .fillInTheMiddle = false,
+        .requestShape = LLMCore::ProvidersApi::OpenAI,
+        .listsModels = false,
+        .key = std::nullopt,
+        .completionTemplates = {QStringLiteral("Basic Chat")},
+        .chatTemplates = {QStringLiteral("Basic Chat")},
+        .startServerHint = {},
+        .installModelHint = {},
+    };
 }
 
 void OpenAIStyle::prepareNetworkRequest(QNetworkRequest &networkRequest, const QString &apiKey)

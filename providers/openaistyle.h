@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llmcore/llmtypes.h"
+#include "llmcore/provider.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -17,9 +18,9 @@ namespace Tesselo::Providers {
 class OpenAIStyle
 {
 public:
-    // The address and endpoint they share: a server on this machine, at LM Studio's port.
-    static QString localUrl();
-    static QString chatCompletionsEndpoint();
+    // What they share: a server on this machine at LM Studio's port, every request to the
+    // chat-completions endpoint in OpenAI's shape, no key, no model listing.
+    static LLMCore::ProviderDescription description();
     // The content type, and a bearer "Authorization" when there is a key.
     static void prepareNetworkRequest(QNetworkRequest &networkRequest, const QString &apiKey);
 

@@ -3,16 +3,21 @@
 #include "openaistyle.h"
 #include "settingsreader.h"
 
+#include "llmcore/tesselotr.h"
+
 namespace Tesselo::Providers {
 
-QString OpenRouterProvider::name() const
+const LLMCore::ProviderDescription &OpenRouterProvider::description() const
 {
-    return QStringLiteral("OpenRouter");
-}
-
-QString OpenRouterProvider::url() const
-{
-    return QStringLiteral("https://openrouter.ai/api");
+    static const LLMCore::ProviderDescription theDescription = [] {
+        LLMCore::ProviderDescription description = OpenAIStyle::description();
+        description.name = QStringLiteral("OpenRouter");
+        description.defaultUrl = QStringLiteral("https://openrouter.ai/api");
+        description.key = LLMCore::ProviderDescription::Key{
+            QStringLiteral("Tesselo.openRouterApiKey"), Tr::tr("OpenRouter API Key"), true};
+        return description;
+    }();
+    return theDescription;
 }
 
 bool OpenRouterProvider::handleResponse(QNetworkReply *reply, QString &accumulatedResponse)
@@ -23,7 +28,7 @@ bool OpenRouterProvider::handleResponse(QNetworkReply *reply, QString &accumulat
 
 QString OpenRouterProvider::apiKey() const
 {
-    return SettingsReader::openRouterApiKey();
+    return SettingsReader::apiKey(description());
 }
 
 } // namespace Tesselo::Providers

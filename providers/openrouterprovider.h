@@ -9,8 +9,7 @@ namespace Tesselo::Providers {
 class OpenRouterProvider : public OpenAICompatProvider
 {
 public:
-    QString name() const override;
-    QString url() const override;
+    const LLMCore::ProviderDescription &description() const override;
     bool handleResponse(QNetworkReply *reply, QString &accumulatedResponse) override;
     QString apiKey() const override;
 };

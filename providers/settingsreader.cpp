@@ -2,6 +2,7 @@
 
 #include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
+#include "settings/credentialstore.h"
 #include "settings/providersettings.h"
 
 namespace Tesselo::Providers {
@@ -33,52 +34,41 @@ static std::optional<qint64> tokenLimit(qint64 setting)
 
 SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
 {
+    const bool completion = type == LLMCore::RequestType::CodeCompletion;
+    const Settings::SamplingSettings &sampling = completion
+                                                     ? Settings::codeCompletionSettings().sampling
+                                                     : Settings::chatAssistantSettings().sampling;
     SamplingParameters parameters;
-    if (type == LLMCore::RequestType::CodeCompletion) {
-        const auto &settings = Settings::codeCompletionSettings();
-        parameters.maxTokens = tokenLimit(settings.ccMaxTokens());
-        parameters.temperature = settings.ccTemperature();
-        if (settings.ccUseTopP())
-            parameters.topP = settings.ccTopP();
-        if (settings.ccUseTopK())
-            parameters.topK = settings.ccTopK();
-        if (settings.fimUseFrequencyPenalty())
-            parameters.frequencyPenalty = settings.fimFrequencyPenalty();
-        if (settings.ccUsePresencePenalty())
-            parameters.presencePenalty = settings.ccPresencePenalty();
-        parameters.ollamaLivetime = settings.fimOllamaLivetime.expandedValue();
-        parameters.ollamaContextWindow = settings.ccOllamaContextWindow();
-    } else {
-        const auto &settings = Settings::chatAssistantSettings();
-        parameters.maxTokens = tokenLimit(settings.chatMaxTokens());
-        parameters.temperature = settings.chatTemperature();
-        if (settings.chatUseTopP())
-            parameters.topP = settings.chatTopP();
-        if (settings.chatUseTopK())
-            parameters.topK = settings.chatTopK();
-        if (settings.chatUseFrequencyPenalty())
-            parameters.frequencyPenalty = settings.chatFrequencyPenalty();
-        if (settings.chatUsePresencePenalty())
-            parameters.presencePenalty = settings.chatPresencePenalty();
-        parameters.ollamaLivetime = settings.chatOllamaLivetime.expandedValue();
-        parameters.ollamaContextWindow = settings.caOllamaContextWindow();
-    }
+    parameters.maxTokens = tokenLimit(sampling.maxTokens());
+    parameters.temperature = sampling.temperature();
+    if (sampling.useTopP())
+        parameters.topP = sampling.topP();
+    if (sampling.useTopK())
+        parameters.topK = sampling.topK();
+    if (sampling.useFrequencyPenalty())
+        parameters.frequencyPenalty = sampling.frequencyPenalty();
+    if (sampling.usePresencePenalty())
+        parameters.presencePenalty = sampling.presencePenalty();
+    parameters.ollamaLivetime
+        = completion ? Settings::codeCompletionSettings().fimOllamaLivetime.expandedValue()
+                     : Settings::chatAssistantSettings().chatOllamaLivetime.expandedValue();
+    parameters.ollamaContextWindow
+        = completion ? Settings::codeCompletionSettings().ccOllamaContextWindow()
+                     : Settings::chatAssistantSettings().caOllamaContextWindow();
     return parameters;
 }
 
-QString SettingsReader::openRouterApiKey()
+QString SettingsReader::apiKey(const LLMCore::ProviderDescription &description)
 {
-    return Settings::providerSettings().openRouterApiKey.expandedValue();
-}
-
-QString SettingsReader::openAiCompatApiKey()
-{
-    return Settings::providerSettings().openAiCompatApiKey.expandedValue();
-}
-
-QString SettingsReader::claudeApiKey()
-{
-    return Settings::providerSettings().claudeApiKey.expandedValue();
+    if (!description.key)
+        return {};
+    const Utils::Key key = Utils::keyFromString(description.key->setting);
+    for (Utils::BaseAspect *aspect : Settings::providerSettings().aspects()) {
+        if (const auto field = dynamic_cast<Utils::StringAspect *>(aspect);
+            field && field->settingsKey() == key)
+            return field->expandedValue();
+    }
+    return Settings::CredentialStore::instance().value(description.key->setting);
 }
 
 } // namespace Tesselo::Providers

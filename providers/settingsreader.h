@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llmcore/llmtypes.h"
+#include "llmcore/provider.h"
 
 #include <QJsonObject>
 #include <QLatin1String>
@@ -40,9 +41,10 @@ class SettingsReader
 public:
     static SamplingParameters samplingParameters(LLMCore::RequestType type);
 
-    static QString openRouterApiKey();
-    static QString openAiCompatApiKey();
-    static QString claudeApiKey();
+    // The API key of the setting the description names, as the settings return it (expanded);
+    // empty for a provider without one. A key without a field on the Provider Settings page
+    // is read from the credential store.
+    static QString apiKey(const LLMCore::ProviderDescription &description);
 };
 
 } // namespace Tesselo::Providers

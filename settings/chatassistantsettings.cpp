@@ -52,25 +52,17 @@ ChatAssistantSettings::ChatAssistantSettings()
     initBoolAspect(
         caAutosave, "Tesselo.caAutosave", Tr::tr("Enable autosave when message received"), true);
 
-    initDoubleAspect(
-        chatTemperature, "Tesselo.chatTemperature", Tr::tr("Temperature:"), 0.5, 0.0, 2.0);
-    initIntegerAspect(
-        chatMaxTokens, "Tesselo.chatMaxTokens", Tr::tr("Max Tokens:"), 2000, -1, 10000);
-
-    initBoolAspect(chatUseTopP, "Tesselo.chatUseTopP", Tr::tr("Top P:"), false);
-    initDoubleAspect(chatTopP, "Tesselo.chatTopP", {}, 0.9, 0.0, 1.0);
-    initBoolAspect(chatUseTopK, "Tesselo.chatUseTopK", Tr::tr("Top K:"), false);
-    initIntegerAspect(chatTopK, "Tesselo.chatTopK", {}, 50, 1, 1000);
-    initBoolAspect(chatUsePresencePenalty,
-                   "Tesselo.chatUsePresencePenalty",
-                   Tr::tr("Presence Penalty:"),
-                   false);
-    initDoubleAspect(chatPresencePenalty, "Tesselo.chatPresencePenalty", {}, 0.0, -2.0, 2.0);
-    initBoolAspect(chatUseFrequencyPenalty,
-                   "Tesselo.chatUseFrequencyPenalty",
-                   Tr::tr("Frequency Penalty:"),
-                   false);
-    initDoubleAspect(chatFrequencyPenalty, "Tesselo.chatFrequencyPenalty", {}, 0.0, -2.0, 2.0);
+    sampling.setup({.temperature = "Tesselo.chatTemperature",
+                    .maxTokens = "Tesselo.chatMaxTokens",
+                    .useTopP = "Tesselo.chatUseTopP",
+                    .topP = "Tesselo.chatTopP",
+                    .useTopK = "Tesselo.chatUseTopK",
+                    .topK = "Tesselo.chatTopK",
+                    .usePresencePenalty = "Tesselo.chatUsePresencePenalty",
+                    .presencePenalty = "Tesselo.chatPresencePenalty",
+                    .useFrequencyPenalty = "Tesselo.chatUseFrequencyPenalty",
+                    .frequencyPenalty = "Tesselo.chatFrequencyPenalty"},
+                   {.temperature = 0.5, .maxTokens = 2000});
 
     initBoolAspect(
         useChatSystemPrompt, "Tesselo.useChatSystemPrompt", Tr::tr("Use System Prompt"), true);
@@ -94,10 +86,7 @@ ChatAssistantSettings::ChatAssistantSettings()
     readSettings();
 
     // A value that its switch leaves unused is not offered for editing.
-    chatTopP.setEnabler(&chatUseTopP);
-    chatTopK.setEnabler(&chatUseTopK);
-    chatPresencePenalty.setEnabler(&chatUsePresencePenalty);
-    chatFrequencyPenalty.setEnabler(&chatUseFrequencyPenalty);
+    sampling.setEnablers();
     chatSystemPrompt.setEnabler(&useChatSystemPrompt);
 
     connect(&resetToDefaults,
@@ -116,22 +105,9 @@ ChatAssistantSettings::ChatAssistantSettings()
                          caStream,
                          caAutosave}},
             Space(8),
-            Group{title(Tr::tr("General Parameters")),
-                  Row{Grid{chatTemperature, br, chatMaxTokens}, Stretch(1)}},
+            sampling.generalGroup(),
             Space(8),
-            Group{title(Tr::tr("Advanced Parameters")),
-                  Row{Grid{chatUseTopP,
-                           chatTopP,
-                           br,
-                           chatUseTopK,
-                           chatTopK,
-                           br,
-                           chatUsePresencePenalty,
-                           chatPresencePenalty,
-                           br,
-                           chatUseFrequencyPenalty,
-                           chatFrequencyPenalty},
-                      Stretch(1)}},
+            sampling.advancedGroup(),
             Space(8),
             Group{title(Tr::tr("Context Settings")),
                   Column{Row{useChatSystemPrompt, Stretch(1)}, chatSystemPrompt}},

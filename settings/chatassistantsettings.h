@@ -2,6 +2,7 @@
 
 #include "buttonaspect.h"
 #include "credentialaspect.h"
+#include "samplingsettings.h"
 
 #include <utils/aspects.h>
 
@@ -25,19 +26,10 @@ public:
     Utils::BoolAspect caStream{this};
     Utils::BoolAspect caAutosave{this};
 
-    // General parameters
-    Utils::DoubleAspect chatTemperature{this};
-    Utils::IntegerAspect chatMaxTokens{this};
-
-    // Advanced parameters
-    Utils::BoolAspect chatUseTopP{this};
-    Utils::DoubleAspect chatTopP{this};
-    Utils::BoolAspect chatUseTopK{this};
-    Utils::IntegerAspect chatTopK{this};
-    Utils::BoolAspect chatUsePresencePenalty{this};
-    Utils::DoubleAspect chatPresencePenalty{this};
-    Utils::BoolAspect chatUseFrequencyPenalty{this};
-    Utils::DoubleAspect chatFrequencyPenalty{this};
+    // General and advanced parameters: chatTemperature, chatMaxTokens, chatUseTopP, chatTopP,
+    // chatUseTopK, chatTopK, chatUsePresencePenalty, chatPresencePenalty,
+    // chatUseFrequencyPenalty, chatFrequencyPenalty.
+    SamplingSettings sampling{this};
 
     // Context
     Utils::BoolAspect useChatSystemPrompt{this};

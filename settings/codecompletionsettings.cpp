@@ -72,21 +72,17 @@ CodeCompletionSettings::CodeCompletionSettings()
         Tr::tr("The time window (in milliseconds) during which the character threshold must be "
                "met to trigger an AI suggestion request."));
 
-    initDoubleAspect(ccTemperature, "Tesselo.ccTemperature", Tr::tr("Temperature:"), 0.2, 0.0, 2.0);
-    initIntegerAspect(ccMaxTokens, "Tesselo.ccMaxTokens", Tr::tr("Max Tokens:"), 50, -1, 10000);
-
-    initBoolAspect(ccUseTopP, "Tesselo.ccUseTopP", Tr::tr("Top P:"), false);
-    initDoubleAspect(ccTopP, "Tesselo.ccTopP", {}, 0.9, 0.0, 1.0);
-    initBoolAspect(ccUseTopK, "Tesselo.ccUseTopK", Tr::tr("Top K:"), false);
-    initIntegerAspect(ccTopK, "Tesselo.ccTopK", {}, 50, 1, 1000);
-    initBoolAspect(
-        ccUsePresencePenalty, "Tesselo.ccUsePresencePenalty", Tr::tr("Presence Penalty:"), false);
-    initDoubleAspect(ccPresencePenalty, "Tesselo.ccPresencePenalty", {}, 0.0, -2.0, 2.0);
-    initBoolAspect(fimUseFrequencyPenalty,
-                   "Tesselo.fimUseFrequencyPenalty",
-                   Tr::tr("Frequency Penalty:"),
-                   false);
-    initDoubleAspect(fimFrequencyPenalty, "Tesselo.fimFrequencyPenalty", {}, 0.0, -2.0, 2.0);
+    sampling.setup({.temperature = "Tesselo.ccTemperature",
+                    .maxTokens = "Tesselo.ccMaxTokens",
+                    .useTopP = "Tesselo.ccUseTopP",
+                    .topP = "Tesselo.ccTopP",
+                    .useTopK = "Tesselo.ccUseTopK",
+                    .topK = "Tesselo.ccTopK",
+                    .usePresencePenalty = "Tesselo.ccUsePresencePenalty",
+                    .presencePenalty = "Tesselo.ccPresencePenalty",
+                    .useFrequencyPenalty = "Tesselo.fimUseFrequencyPenalty",
+                    .frequencyPenalty = "Tesselo.fimFrequencyPenalty"},
+                   {.temperature = 0.2, .maxTokens = 50});
 
     initBoolAspect(ccReadFullFile, "Tesselo.ccReadFullFile", Tr::tr("Read Full File"), false);
     readStringsBeforeCursorToggle.setLabel(Tr::tr("Read Strings Before Cursor:"));
@@ -134,10 +130,7 @@ CodeCompletionSettings::CodeCompletionSettings()
     setupConnections();
 
     // A value that its switch leaves unused is not offered for editing.
-    ccTopP.setEnabler(&ccUseTopP);
-    ccTopK.setEnabler(&ccUseTopK);
-    ccPresencePenalty.setEnabler(&ccUsePresencePenalty);
-    fimFrequencyPenalty.setEnabler(&fimUseFrequencyPenalty);
+    sampling.setEnablers();
     enableWhileOff(ccReadStringsBeforeCursor, ccReadFullFile);
     enableWhileOff(ccReadStringsAfterCursor, ccReadFullFile);
     ccSystemPrompt.setEnabler(&ccUseSystemPrompt);
@@ -159,22 +152,9 @@ CodeCompletionSettings::CodeCompletionSettings()
                              startSuggestionTimer,
                              Stretch(1)}}},
             Space(8),
-            Group{title(Tr::tr("General Parameters")),
-                  Row{Grid{ccTemperature, br, ccMaxTokens}, Stretch(1)}},
+            sampling.generalGroup(),
             Space(8),
-            Group{title(Tr::tr("Advanced Parameters")),
-                  Row{Grid{ccUseTopP,
-                           ccTopP,
-                           br,
-                           ccUseTopK,
-                           ccTopK,
-                           br,
-                           ccUsePresencePenalty,
-                           ccPresencePenalty,
-                           br,
-                           fimUseFrequencyPenalty,
-                           fimFrequencyPenalty},
-                      Stretch(1)}},
+            sampling.advancedGroup(),
             Space(8),
             Group{title(Tr::tr("Context Settings")),
                   Column{Row{Grid{ccReadFullFile,

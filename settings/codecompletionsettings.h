@@ -2,6 +2,7 @@
 
 #include "buttonaspect.h"
 #include "credentialaspect.h"
+#include "samplingsettings.h"
 
 #include <utils/aspects.h>
 
@@ -27,19 +28,10 @@ public:
     Utils::IntegerAspect autoCompletionCharThreshold{this};
     Utils::IntegerAspect autoCompletionTypingInterval{this};
 
-    // General parameters
-    Utils::DoubleAspect ccTemperature{this};
-    Utils::IntegerAspect ccMaxTokens{this};
-
-    // Advanced parameters
-    Utils::BoolAspect ccUseTopP{this};
-    Utils::DoubleAspect ccTopP{this};
-    Utils::BoolAspect ccUseTopK{this};
-    Utils::IntegerAspect ccTopK{this};
-    Utils::BoolAspect ccUsePresencePenalty{this};
-    Utils::DoubleAspect ccPresencePenalty{this};
-    Utils::BoolAspect fimUseFrequencyPenalty{this};
-    Utils::DoubleAspect fimFrequencyPenalty{this};
+    // General and advanced parameters: ccTemperature, ccMaxTokens, ccUseTopP, ccTopP,
+    // ccUseTopK, ccTopK, ccUsePresencePenalty, ccPresencePenalty, fimUseFrequencyPenalty,
+    // fimFrequencyPenalty.
+    SamplingSettings sampling{this};
 
     // Context
     Utils::BoolAspect ccReadFullFile{this};

@@ -2,8 +2,8 @@
 
 #include "generalsettings.h"
 
-#include "diagnostics/setupcheck.h"
 #include "llmcore/logger.h"
+#include "llmcore/providersmanager.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -21,9 +21,14 @@ namespace {
 // reached matter to the user.
 bool keyNeededNow()
 {
+    const auto needsKey = [](const QString &providerName) {
+        const LLMCore::Provider *provider
+            = LLMCore::ProvidersManager::instance()->getProviderByName(providerName);
+        return provider && provider->description().key && provider->description().key->required;
+    };
     const GeneralSettings &general = generalSettings();
-    return Diagnostics::providerNeedsKey(general.ccProvider.expandedValue())
-           || Diagnostics::providerNeedsKey(general.caProvider.expandedValue());
+    return needsKey(general.ccProvider.expandedValue())
+           || needsKey(general.caProvider.expandedValue());
 }
 
 void logFailure(const QString &message)
@@ -66,11 +71,16 @@ QString CredentialStore::serviceName()
 
 QStringList CredentialStore::secretKeys()
 {
-    return {QStringLiteral("Tesselo.openRouterApiKey"),
-            QStringLiteral("Tesselo.openAiCompatApiKey"),
-            QStringLiteral("Tesselo.claudeApiKey"),
-            QStringLiteral("Tesselo.apiKey"),
-            QStringLiteral("Tesselo.chatApiKey")};
+    // The keys the registered providers name, in registry order, then the pages' own.
+    QStringList keys;
+    const auto &providers = *LLMCore::ProvidersManager::instance();
+    for (const QString &name : providers.providersNames()) {
+        const LLMCore::Provider *provider = providers.getProviderByName(name);
+        if (const auto &key = provider->description().key; key && !keys.contains(key->setting))
+            keys.append(key->setting);
+    }
+    keys.append({QStringLiteral("Tesselo.apiKey"), QStringLiteral("Tesselo.chatApiKey")});
+    return keys;
 }
 
 void CredentialStore::ensureLoaded()
@@ -82,7 +92,9 @@ void CredentialStore::ensureLoaded()
     // The general settings switch the logger on or off; they must be read before a failure
     // here is logged, or it would be dropped for a user who has logging on.
     generalSettings();
-    const auto results = readFromStore(secretKeys(), defaultTimeoutMs);
+    const QStringList keys = secretKeys();
+    const auto results = readFromStore(keys, defaultTimeoutMs);
+    m_read = QSet<QString>(keys.cbegin(), keys.cend());
     bool failed = false;
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         // A write made while the read was running is newer than what the read found.
@@ -101,9 +113,12 @@ QString CredentialStore::value(const QString &key)
     ensureLoaded();
     if (m_values.contains(key))
         return m_values.value(key);
-    if (!m_loaded || secretKeys().contains(key))
+    // A key read before is known; one registered since the start-up read is read now.
+    if (!m_loaded || m_read.contains(key))
         return {};
     const ReadResult result = readFromStore({key}, defaultTimeoutMs).value(key);
+    if (result.status != Status::Failed)
+        m_read.insert(key);
     if (result.status == Status::Found) {
         m_values.insert(key, result.value);
         return result.value;

@@ -35,12 +35,14 @@ public:
     static CredentialStore &instance();
 
     static QString serviceName();
-    // Every setting key whose value is a secret.
+    // Every setting key whose value is a secret: those the registered providers' descriptions
+    // name, and the completion and chat pages' own.
     static QStringList secretKeys();
 
-    // The value read at start-up, or written since. Keys outside secretKeys() are read from the
-    // store on first request. Empty while the start-up read is still running (only a call made
-    // from inside that read's event loop can see this; loaded() follows).
+    // The value read at start-up, or written since. Keys the start-up read did not cover (a
+    // provider registered after it, another key) are read from the store on first request. Empty
+    // while the start-up read is still running (only a call made from inside that read's event loop
+    // can see this; loaded() follows).
     QString value(const QString &key);
     bool isLoaded() const { return m_loaded; }
 
@@ -74,6 +76,7 @@ private:
     void reportLostKey();
 
     QHash<QString, QString> m_values;
+    QSet<QString> m_read; // the keys the store has answered for
     bool m_loaded = false;
     bool m_loading = false;
     bool m_available = true;

@@ -1,5 +1,6 @@
 #include "custompromptsettings.h"
 
+#include "llmcore/filewriting.h"
 #include "llmcore/tesselotr.h"
 #include "settingspageconstants.h"
 #include "settingsutils.h"
@@ -136,15 +137,9 @@ void CustomPromptSettings::saveCustomTemplate()
     // Written to a temporary file that replaces the old one only once complete, so a failed
     // write leaves an earlier copy whole.
     QSaveFile file(fileName);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (written) {
-        // The applied template, not what is being edited: that is what completion uses.
-        QTextStream out(&file);
-        out << customJsonTemplate.value();
-        out.flush();
-        // Flushed first: a device written in place reports a full disk only on flush.
-        written = out.status() == QTextStream::Ok && file.flush() && file.commit();
-    }
+    // The applied template, not what is being edited: that is what completion uses.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
+                         && LLMCore::writeAndCommit(file, customJsonTemplate.value().toUtf8());
     if (!written) {
         QMessageBox::critical(Core::ICore::dialogParent(),
                               Tr::tr("Save Failed"),

@@ -4,7 +4,6 @@
 #include "llmcore/tesselotr.h"
 #include "settingspageconstants.h"
 #include "settingsutils.h"
-#include "setupcheckdialog.h"
 #include "trconstants.h"
 
 #include <coreplugin/dialogs/ioptionspage.h>
@@ -134,7 +133,6 @@ void GeneralSettings::setupConnections()
         Logger::instance().setLoggingEnabled(enableLogging.volatileValue());
     });
     connect(&resetToDefaults, &ButtonAspect::clicked, this, &GeneralSettings::resetPageToDefaults);
-    connect(&checkSetup, &ButtonAspect::clicked, this, [] { showSetupCheckDialog(); });
 }
 
 void GeneralSettings::resetPageToDefaults()

@@ -103,9 +103,20 @@ bool TextDocument::save(QString *errorString, const Utils::FilePath &filePath)
     if (m_windowsLineEnds)
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QSaveFile file(target.toString());
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, a write the disk cuts short says why when the rest is tried; commit() renames
+    // even when its own flush failed, so it comes only once every byte is written.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    file.write(text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return fail(reason);
+        }
+        written += count;
+    }
     if (!file.commit())
         return fail(file.errorString());
 

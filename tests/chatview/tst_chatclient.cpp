@@ -118,13 +118,13 @@ private slots:
         chat.caStream.setValue(true);
         chat.useChatSystemPrompt.setValue(true);
         chat.chatSystemPrompt.setValue("SYS");
-        chat.chatMaxTokens.setValue(1500);
-        chat.chatTemperature.setValue(0.5);
+        chat.sampling.maxTokens.setValue(1500);
+        chat.sampling.temperature.setValue(0.5);
         chat.chatOllamaLivetime.setValue("5m");
-        for (Utils::BoolAspect *aspect : {&chat.chatUseTopP,
-                                          &chat.chatUseTopK,
-                                          &chat.chatUsePresencePenalty,
-                                          &chat.chatUseFrequencyPenalty})
+        for (Utils::BoolAspect *aspect : {&chat.sampling.useTopP,
+                                          &chat.sampling.useTopK,
+                                          &chat.sampling.usePresencePenalty,
+                                          &chat.sampling.useFrequencyPenalty})
             aspect->setValue(false);
     }
 

@@ -6,6 +6,7 @@
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/projectsettings.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
@@ -24,10 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
+#include <cerrno>
+#include <cstring>
 
 using namespace Tesselo;
 using Tesselo::Chat::ChatModel;
@@ -102,8 +101,7 @@ private slots:
         const QString path = m_files.filePath("chat.json");
 
         const SerializationResult result = ChatSerializer::saveToFile(&model, path);
-        QVERIFY(result.success);
-        QCOMPARE(result.errorMessage, QString());
+        QVERIFY(result);
         QCOMPARE(readAll(path),
                  QByteArray("{\n"
                             "    \"messages\": [\n"
@@ -125,7 +123,7 @@ private slots:
                             "}\n"));
 
         ChatModel empty;
-        QVERIFY(ChatSerializer::saveToFile(&empty, path).success);
+        QVERIFY(ChatSerializer::saveToFile(&empty, path));
         QCOMPARE(jsonOf(path),
                  (QJsonObject{{"version", "0.1"}, {"messages", QJsonArray()}, {"totalTokens", 0}}));
     }
@@ -136,10 +134,10 @@ private slots:
         model.addMessage("Question\nwith two lines", ChatModel::User, {});
         model.addMessage("Answer with \"quotes\" and ünïcode ✓", ChatModel::Assistant, "{r1}");
         const QString path = m_files.filePath("roundtrip.json");
-        QVERIFY(ChatSerializer::saveToFile(&model, path).success);
+        QVERIFY(ChatSerializer::saveToFile(&model, path));
 
         ChatModel loaded;
-        QVERIFY(ChatSerializer::loadFromFile(&loaded, path).success);
+        QVERIFY(ChatSerializer::loadFromFile(&loaded, path));
         QCOMPARE(loaded.getChatHistory(), model.getChatHistory());
         QCOMPARE(loaded.totalTokens(), model.totalTokens());
     }
@@ -197,16 +195,16 @@ private slots:
         QSignalSpy reset(view.chatModel(), &ChatModel::modelReseted);
 
         const SerializationResult result = ChatSerializer::loadFromFile(view.chatModel(), path);
-        QVERIFY(!result.success);
-        QVERIFY2(result.errorMessage.startsWith(QString(error).replace("%1", path)),
-                 qPrintable(result.errorMessage));
+        QVERIFY(!result);
+        QVERIFY2(result.error().startsWith(QString(error).replace("%1", path)),
+                 qPrintable(result.error()));
         if (!error.endsWith(' ')) // the whole text is known
-            QCOMPARE(result.errorMessage, QString(error).replace("%1", path));
+            QCOMPARE(result.error(), QString(error).replace("%1", path));
 
         view.loadHistory(path);
-        QVERIFY2(log.contains("Failed to load chat history: " + result.errorMessage),
+        QVERIFY2(log.contains("Failed to load chat history: " + result.error()),
                  qPrintable(log.all()));
-        QCOMPARE(view.statusMessage(), "The chat could not be loaded: " + result.errorMessage);
+        QCOMPARE(view.statusMessage(), "Failed to load chat history: " + result.error());
         QCOMPARE(contents(*view.chatModel()), QStringList{"Keep me"});
         QCOMPARE(reset.count(), 0);
         // The conversation still autosaves to its own file.
@@ -225,7 +223,7 @@ private slots:
         ]})"));
 
         ChatModel model;
-        QVERIFY(ChatSerializer::loadFromFile(&model, path).success);
+        QVERIFY(ChatSerializer::loadFromFile(&model, path));
         const QList<ChatModel::Message> history = model.getChatHistory();
         QCOMPARE(history.size(), 4);
         QCOMPARE(history.at(0), (ChatModel::Message{ChatModel::User, "12345678", 2, ""}));
@@ -411,7 +409,7 @@ private slots:
         ChatModel source;
         source.addMessage("Old question", ChatModel::User, {});
         const QString loaded = m_files.filePath("loaded.json");
-        QVERIFY(ChatSerializer::saveToFile(&source, loaded).success);
+        QVERIFY(ChatSerializer::saveToFile(&source, loaded));
 
         ChatRootView view;
         QSignalSpy reset(view.chatModel(), &ChatModel::modelReseted);
@@ -501,7 +499,7 @@ private slots:
         ChatModel other;
         other.addMessage("Loaded question", ChatModel::User, {});
         const QString loaded = m_files.filePath("other.json");
-        QVERIFY(ChatSerializer::saveToFile(&other, loaded).success);
+        QVERIFY(ChatSerializer::saveToFile(&other, loaded));
 
         ChatRootView view;
         QSignalSpy closed(&server, &TestSupport::TestModelServer::connectionClosed);
@@ -599,44 +597,45 @@ private slots:
         ChatRootView view;
         view.chatModel()->addMessage("Unsaved", ChatModel::User, {});
         const SerializationResult result = ChatSerializer::saveToFile(view.chatModel(), path);
-        QVERIFY(!result.success);
-        QVERIFY2(result.errorMessage.startsWith(QString(error).replace("%1", path)),
-                 qPrintable(result.errorMessage));
+        QVERIFY(!result);
+        QVERIFY2(result.error().startsWith(QString(error).replace("%1", path)),
+                 qPrintable(result.error()));
         view.saveHistory(path);
         // The chat says so where the user looks, with the reason.
-        QCOMPARE(view.statusMessage(), "The chat could not be saved: " + result.errorMessage);
-        QVERIFY2(log.contains("Failed to save chat history: " + result.errorMessage),
+        QCOMPARE(view.statusMessage(), "Failed to save chat history: " + result.error());
+        QVERIFY2(log.contains("Failed to save chat history: " + result.error()),
                  qPrintable(log.all()));
         QCOMPARE(readAll(scratch.filePath("blocker")), QByteArray("not a folder"));
         QVERIFY(QFileInfo(scratch.filePath("folder.json")).isDir());
     }
 
+    void aWriteThatFailsMidwayKeepsTheOldFileWhole_data()
+    {
+        QTest::addColumn<QString>("content");
+        // Past Qt's write buffer the write itself fails; within it only the flush can.
+        QTest::newRow("larger than the write buffer") << QString(30000, 'x');
+        QTest::newRow("within the write buffer") << QString("A short question");
+    }
     void aWriteThatFailsMidwayKeepsTheOldFileWhole()
     {
 #ifdef Q_OS_UNIX
+        QFETCH(QString, content);
         ChatModel old;
         old.addMessage("The old conversation", ChatModel::User, {});
         const QString path = m_files.filePath("kept.json");
-        QVERIFY(ChatSerializer::saveToFile(&old, path).success);
+        QVERIFY(ChatSerializer::saveToFile(&old, path));
         const QByteArray before = readAll(path);
 
-        ChatModel large;
-        large.addMessage(QString(30000, 'x'), ChatModel::User, {}); // within the token limit
+        ChatModel newer;
+        newer.addMessage(content, ChatModel::User, {}); // within the token limit
 
-        // Files may not grow past 4 KiB for the save: the disk is full, as far as it can tell.
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit saved = limit;
-        limit.rlim_cur = 4096;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const SerializationResult result = ChatSerializer::saveToFile(&large, path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        const SerializationResult result = TestSupport::withFileSizeLimit(
+            64, [&] { return ChatSerializer::saveToFile(&newer, path); });
 
-        QVERIFY(!result.success);
-        QVERIFY2(result.errorMessage.startsWith("Failed to write to file: "),
-                 qPrintable(result.errorMessage));
+        QVERIFY(!result);
+        // The system's reason, as it gives it.
+        QCOMPARE(result.error(),
+                 "Failed to write to file: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(readAll(path), before);
         // No temporary file is left beside it.
         QCOMPARE(QDir(m_files.path()).entryList({"kept.json*"}, QDir::Files),

@@ -2,12 +2,14 @@
 
 #include "ChatView/chatmodel.h"
 #include "ChatView/chatrootview.h"
+#include "ChatView/chatserializer.h"
 #include "ChatView/chatwidget.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
 #include "providers/ollamaprovider.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/generalsettings.h"
+#include "support/filesizelimit.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
 
@@ -29,7 +31,12 @@
 #include <QTextTable>
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include <memory>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace Tesselo;
 using namespace ChatViewTesting;
@@ -38,6 +45,16 @@ using Tesselo::Chat::ChatRootView;
 using Tesselo::Chat::ChatWidget;
 using TestSupport::ScriptedReply;
 using TestSupport::TestModelServer;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class tst_ChatView : public QObject
 {
@@ -434,6 +451,57 @@ private slots:
         }
         QCOMPARE(users, (QStringList{"hello", "third"}));
         QCOMPARE(root->chatModel()->rowCount(), 4); // kept in the view all the same
+    }
+
+    // Save with the disk full: the status line says why, in the system's words, and the file
+    // that was there stays whole. The chat is far smaller than Qt's write buffer, so nothing
+    // fails before the last flush.
+    void aSaveOntoAFullDiskSaysWhyAndKeepsTheOldFile()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir files;
+        const QString path = files.filePath("chat.json");
+        ChatModel old;
+        old.addMessage("The old conversation", ChatModel::User, {});
+        QVERIFY(Chat::ChatSerializer::saveToFile(&old, path));
+        const QByteArray before = readAll(path);
+
+        ChatRootView *root = m_widget->rootView();
+        root->chatModel()->addMessage("A new question", ChatModel::User, {});
+        QQuickItem *strip = findItem(root, "statusStrip");
+        QQuickItem *text = findItem(root, "statusText");
+        QVERIFY(!strip->isVisible());
+
+        TestSupport::withFileSizeLimit(64, [&] { root->saveHistory(path); });
+
+        QTRY_VERIFY(strip->isVisible());
+        const QString shown = text->property("text").toString();
+        QCOMPARE(shown,
+                 "Failed to save chat history: Failed to write to file: "
+                     + QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(!shown.contains("Unknown error"));
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(files.path()).entryList(QDir::Files), QStringList{"chat.json"});
+#else
+        QSKIP("needs a file size limit");
+#endif
+    }
+
+    void aLoadThatFailsSaysWhyAndKeepsTheConversation()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath("broken.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version":"0.2","messages":[]})");
+        file.close();
+
+        ChatRootView *root = m_widget->rootView();
+        root->chatModel()->addMessage("Kept", ChatModel::User, {});
+        root->loadHistory(path);
+        QTRY_VERIFY(findItem(root, "statusStrip")->isVisible());
+        QCOMPARE(root->statusMessage(), "Failed to load chat history: Unsupported version: 0.2");
+        QCOMPARE(root->chatModel()->rowCount(), 1);
     }
 
     // In a long conversation the failure under the last question scrolls into view with it.

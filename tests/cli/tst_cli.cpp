@@ -421,6 +421,11 @@ private slots:
             << "no code completion template \"Nope FIM\"";
         QTest::newRow("a provider that does not exist")
             << none << QStringList{"--provider", "Nope"} << 2 << "no provider \"Nope\"";
+        // Refused before it goes out: the server's own reason, not a line of its log.
+        QTest::newRow("a body the provider refuses")
+            << none << QStringList{"--provider", "Claude", "--template", "CodeLlama FIM"} << 1
+            << "the completion request was not sent: The request does not suit the provider: "
+               "unknown field 'prompt'";
     }
 
     void failedCompletionsSayWhy()

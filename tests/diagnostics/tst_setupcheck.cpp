@@ -4,7 +4,12 @@
 #include "completion/llmclientinterface.h"
 #include "diagnostics/setupcheck.h"
 
+#include "llmcore/providersmanager.h"
+#include "llmcore/validationutils.h"
+#include "providers/modellistrequest.h"
+#include "providers/openaistyle.h"
 #include "providers/providers.h"
+#include "providers/settingsreader.h"
 #include "settings/chatassistantsettings.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
@@ -184,6 +189,66 @@ QStringList namesOf(const QList<CheckResult> &results)
     return names;
 }
 
+// A provider as a contributor adds one: its own class, one registration line and the key
+// setting its description names. Nothing else in the code knows it.
+class TestCloudProvider : public LLMCore::Provider
+{
+public:
+    static inline const QString keySetting = QStringLiteral("Tesselo.testCloudApiKey");
+
+    const LLMCore::ProviderDescription &description() const override
+    {
+        static const LLMCore::ProviderDescription theDescription = [] {
+            LLMCore::ProviderDescription description = Providers::OpenAIStyle::description();
+            description.name = QStringLiteral("Test Cloud");
+            description.defaultUrl = QStringLiteral("https://cloud.test");
+            description.listsModels = true;
+            description.key = {keySetting, QStringLiteral("Test Cloud API Key"), true};
+            description.startServerHint = QStringLiteral("Wake the test cloud");
+            return description;
+        }();
+        return theDescription;
+    }
+    void prepareRequest(QJsonObject &request, LLMCore::RequestType type) override
+    {
+        Providers::OpenAIStyle::prepareRequest(request, type);
+    }
+    bool handleResponse(QNetworkReply *reply, QString &text) override
+    {
+        return Providers::OpenAIStyle::handleResponse(reply, text, {"Error in Test Cloud: "});
+    }
+    QStringList validateRequest(const QJsonObject &request, LLMCore::TemplateType) override
+    {
+        return LLMCore::ValidationUtils::validateRequestFields(
+            request, Providers::OpenAIStyle::validationTable());
+    }
+    QString apiKey() const override { return Providers::SettingsReader::apiKey(description()); }
+    void prepareNetworkRequest(QNetworkRequest &request) const override
+    {
+        Providers::OpenAIStyle::prepareNetworkRequest(request, apiKey());
+    }
+    QNetworkRequest modelListRequest(const QString &baseUrl) const override
+    {
+        QNetworkRequest request(QUrl(baseUrl + "/v1/models"));
+        prepareNetworkRequest(request);
+        return request;
+    }
+    QStringList modelsFromList(const QJsonObject &reply) const override
+    {
+        QStringList models;
+        for (const QJsonValue &entry : reply.value("data").toArray())
+            models << entry.toObject().value("id").toString();
+        return models;
+    }
+    void listModels(const QString &baseUrl,
+                    QObject *context,
+                    const std::function<void(const Models &)> &done) override
+    {
+        Providers::ModelListRequest::list(
+            *this, baseUrl, "Error fetching Test Cloud models: %1", context, done);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TestSupport::ScriptedReply)
@@ -233,6 +298,8 @@ private slots:
     void urlsMustBeUsable();
     void aFailingProbeSaysWhy_data();
     void aFailingProbeSaysWhy();
+    void aFailingProbesHintReadsTheServerNotTheUrl_data();
+    void aFailingProbesHintReadsTheServerNotTheUrl();
     void anUnknownProviderSkipsItsChecks();
     void completionSwitchedOffIsSaid_data();
     void completionSwitchedOffIsSaid();
@@ -245,6 +312,7 @@ private slots:
     void cancelStopsTheRunAndItsConnection();
     void cancelFromAReceiverStopsAtOnce();
     void startingAgainBeginsAfresh();
+    void aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked();
 
 private:
     std::unique_ptr<TestModelServer> m_server;
@@ -255,6 +323,7 @@ private:
 void tst_SetupCheck::initTestCase()
 {
     Providers::registerProviders();
+    LLMCore::ProvidersManager::instance()->registerProvider<TestCloudProvider>();
     Templates::registerTemplates();
     // The keys are read once, before any check runs, as the host and the command line do.
     Settings::providerSettings();
@@ -363,8 +432,8 @@ void tst_SetupCheck::everyCheckPassesAgainstAWorkingServer()
                           "POST " + QString::fromUtf8(completionPath),
                           "POST " + QString::fromUtf8(chatPath)}));
     // Each probe asks for what the product would: its limit is the one set.
-    const QList<qint64> limits{Settings::codeCompletionSettings().ccMaxTokens(),
-                               Settings::chatAssistantSettings().chatMaxTokens()};
+    const QList<qint64> limits{Settings::codeCompletionSettings().sampling.maxTokens(),
+                               Settings::chatAssistantSettings().sampling.maxTokens()};
     for (int i = 0; i < 2; ++i) {
         const QJsonObject body = m_server->requests().at(i + 1).json();
         QCOMPARE(body.value("model").toString(), model);
@@ -454,19 +523,19 @@ void tst_SetupCheck::theProbeSendsWhatTheProductSends()
     const auto restore = qScopeGuard([&completion, &chat] {
         for (Utils::BaseAspect *aspect :
              std::initializer_list<Utils::BaseAspect *>{&completion.ccUseSystemPrompt,
-                                                        &completion.ccMaxTokens,
+                                                        &completion.sampling.maxTokens,
                                                         &chat.useChatSystemPrompt,
-                                                        &chat.chatMaxTokens}) {
+                                                        &chat.sampling.maxTokens}) {
             aspect->setVariantValue(aspect->defaultVariantValue());
         }
     });
     completion.ccUseSystemPrompt.setValue(systemPrompts);
-    completion.ccMaxTokens.setValue(maxTokens);
+    completion.sampling.maxTokens.setValue(maxTokens);
     completion.ccUseFilePathInContext.setValue(false);
     completion.ccUseProjectChangesCache.setValue(false);
     completion.ccReadFullFile.setValue(false);
     chat.useChatSystemPrompt.setValue(systemPrompts);
-    chat.chatMaxTokens.setValue(maxTokens);
+    chat.sampling.maxTokens.setValue(maxTokens);
     m_server->reset();
     serveAs(*m_server, provider, model);
     configure(provider, m_server->baseUrl(), model, completionTemplate, chatTemplate);
@@ -910,6 +979,56 @@ void tst_SetupCheck::aFailingProbeSaysWhy()
     VERIFY_DETAIL_CONTAINS(check, "completion.probe", verdict);
 }
 
+void tst_SetupCheck::aFailingProbesHintReadsTheServerNotTheUrl_data()
+{
+    QTest::addColumn<QString>("portDigits"); // what the server's port number holds; "" any
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("hint");
+
+    const ScriptedReply serverError = ScriptedReply::json(500, R"({"error":"out of memory"})");
+    const QString logging = "With \"Enable Logging\" on";
+    QTest::newRow("a server error on a port reading 401")
+        << "401" << serverError << "out of memory" << logging;
+    QTest::newRow("a server error on a port reading 403")
+        << "403" << serverError << "out of memory" << logging;
+    QTest::newRow("the server refusing the request")
+        << "" << ScriptedReply::json(401, R"({"error":"Unauthorized"})") << "Unauthorized"
+        << "The server wants an authorisation that Ollama does not send";
+}
+
+// The network's text names the URL tried: its port's digits must not pass for the server's
+// status, and what the server said still decides.
+void tst_SetupCheck::aFailingProbesHintReadsTheServerNotTheUrl()
+{
+    QFETCH(QString, portDigits);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, said);
+    QFETCH(QString, hint);
+
+    if (!portDigits.isEmpty()) {
+        bool listening = false;
+        for (int port = portDigits.toInt() * 100;
+             port < portDigits.toInt() * 100 + 100 && !listening;
+             ++port) {
+            listening = m_server->listenOn(quint16(port));
+        }
+        if (!listening)
+            QSKIP("no free port of 127.0.0.1 holds those digits");
+        serveAs(*m_server, "Ollama", {});
+    }
+    configure(
+        "Ollama", m_server->baseUrl(), "qwen2.5-coder:7b", "Ollama Auto FIM", "Ollama Auto Chat");
+    m_server->setRoute("/api/generate", reply);
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.probe", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check, "completion.probe", said);
+    VERIFY_DETAIL_CONTAINS(check, "completion.probe", hint);
+}
+
 void tst_SetupCheck::anUnknownProviderSkipsItsChecks()
 {
     Settings::generalSettings().ccProvider.setValue("ollama");
@@ -1171,6 +1290,63 @@ void tst_SetupCheck::startingAgainBeginsAfresh()
     QVERIFY(!finished.wait(300));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(namesOf(check.results()), checkOrder);
+}
+
+void tst_SetupCheck::aProviderKnownOnlyByItsDescriptionIsListedKeyedAndChecked()
+{
+    QVERIFY(LLMCore::ProvidersManager::instance()->providersNames().contains("Test Cloud"));
+    QVERIFY(Settings::CredentialStore::secretKeys().contains(TestCloudProvider::keySetting));
+
+    m_server->reset();
+    serveAs(*m_server, "OpenAI Compatible", "cloud-model");
+    configure("Test Cloud", m_server->baseUrl(), "cloud-model", "Basic Chat", "Basic Chat");
+
+    // Without its key: the check names the key its description gives, and goes no further.
+    {
+        SetupCheck check;
+        QVERIFY(runToTheEnd(check));
+        COMPARE_CHECK(check, "completion.provider", Status::Pass);
+        COMPARE_CHECK(check, "completion.server", Status::Pass);
+        VERIFY_DETAIL_CONTAINS(check, "completion.server", "1 model listed");
+        COMPARE_CHECK(check, "completion.model", Status::Pass);
+        COMPARE_CHECK(check, "completion.key", Status::Fail);
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "Test Cloud needs an API key");
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Test Cloud API Key\"");
+        VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Tesselo.testCloudApiKey\"");
+        COMPARE_CHECK(check, "chat.probe", Status::Skip);
+    }
+
+    if (!TestSupport::keyringAvailable())
+        QSKIP("needs the private keyring that scripts/test starts (TESSELO_TEST_KEYRING)");
+    auto &store = Settings::CredentialStore::instance();
+    QVERIFY(store.setValueAndWait(TestCloudProvider::keySetting, "tc-never-shown"));
+    const auto forgetKey
+        = qScopeGuard([&store] { store.setValueAndWait(TestCloudProvider::keySetting, {}); });
+    m_server->reset();
+    serveAs(*m_server, "OpenAI Compatible", "cloud-model");
+
+    SetupCheck check;
+    QVERIFY(runToTheEnd(check));
+    QVERIFY2(check.allPassed(), qPrintable(describe(check)));
+    VERIFY_DETAIL_CONTAINS(check, "completion.key", "\"Test Cloud API Key\" is set.");
+    QVERIFY(!QJsonDocument(check.toJson()).toJson().contains("tc-never-shown"));
+    // Its listing and its probes went out with its key, to its endpoints.
+    QStringList paths;
+    for (const auto &request : m_server->requests()) {
+        paths << QString::fromUtf8(request.method + ' ' + request.pathOnly());
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tc-never-shown"));
+    }
+    QCOMPARE(
+        paths,
+        QStringList({"GET /v1/models", "POST /v1/chat/completions", "POST /v1/chat/completions"}));
+
+    // A fill-in-the-middle template does not suit it: its description says so.
+    configure("Test Cloud", m_server->baseUrl(), "cloud-model", "CodeLlama FIM", "Basic Chat");
+    SetupCheck fim;
+    fim.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(fim));
+    COMPARE_CHECK(fim, "completion.template", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(fim, "completion.template", "\"Basic Chat\"");
 }
 
 QTEST_MAIN(tst_SetupCheck)

@@ -44,14 +44,17 @@ class CountingProvider : public Provider
 public:
     CountingProvider() { ++providersCreated[N]; }
     ~CountingProvider() override { ++providersDeleted[N]; }
-    QString name() const override { return QString::fromLatin1(providerNames[N]); }
-    QString url() const override { return {}; }
-    QString completionEndpoint() const override { return {}; }
-    QString chatEndpoint() const override { return {}; }
-    bool supportsModelListing() const override { return false; }
+    const ProviderDescription &description() const override
+    {
+        static const ProviderDescription theDescription = [] {
+            ProviderDescription description;
+            description.name = QString::fromLatin1(providerNames[N]);
+            return description;
+        }();
+        return theDescription;
+    }
     void prepareRequest(QJsonObject &, RequestType) override {}
     bool handleResponse(QNetworkReply *, QString &) override { return false; }
-    QStringList getInstalledModels(const QString &) override { return {}; }
     QStringList validateRequest(const QJsonObject &, TemplateType) override { return {}; }
     QString apiKey() const override { return {}; }
     void prepareNetworkRequest(QNetworkRequest &) const override {}

@@ -26,11 +26,17 @@ namespace {
 class LineProvider : public Provider
 {
 public:
-    QString name() const override { return "Lines"; }
-    QString url() const override { return {}; }
-    QString completionEndpoint() const override { return "/complete"; }
-    QString chatEndpoint() const override { return "/chat"; }
-    bool supportsModelListing() const override { return false; }
+    const ProviderDescription &description() const override
+    {
+        static const ProviderDescription theDescription = [] {
+            ProviderDescription description;
+            description.name = "Lines";
+            description.completionEndpoint = "/complete";
+            description.chatEndpoint = "/chat";
+            return description;
+        }();
+        return theDescription;
+    }
     void prepareRequest(QJsonObject &, RequestType) override {}
     bool handleResponse(QNetworkReply *reply, QString &accumulatedResponse) override
     {
@@ -47,7 +53,6 @@ public:
             readLine(reply->readAll());
         return done;
     }
-    QStringList getInstalledModels(const QString &) override { return {}; }
     QStringList validateRequest(const QJsonObject &, TemplateType) override { return {}; }
     QString apiKey() const override { return {}; }
     void prepareNetworkRequest(QNetworkRequest &request) const override

@@ -10,7 +10,7 @@
 #include "settings/codecompletionsettings.h"
 #include "settings/projectsettings.h"
 #include "settings/settingspageconstants.h"
-#include "settings/setupcheckdialog.h"
+#include "settingsui/setupcheckdialog.h"
 #include "support/completionsetup.h"
 #include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"

@@ -41,11 +41,10 @@ public:
         : inner(provider)
     {}
 
-    QString name() const override { return inner->name(); }
-    QString url() const override { return inner->url(); }
-    QString completionEndpoint() const override { return inner->completionEndpoint(); }
-    QString chatEndpoint() const override { return inner->chatEndpoint(); }
-    bool supportsModelListing() const override { return inner->supportsModelListing(); }
+    const Tesselo::LLMCore::ProviderDescription &description() const override
+    {
+        return inner->description();
+    }
     void prepareRequest(QJsonObject &request, Tesselo::LLMCore::RequestType type) override
     {
         inner->prepareRequest(request, type);
@@ -54,10 +53,6 @@ public:
     {
         readSizes.append(reply->bytesAvailable());
         return inner->handleResponse(reply, accumulatedResponse);
-    }
-    QStringList getInstalledModels(const QString &baseUrl) override
-    {
-        return inner->getInstalledModels(baseUrl);
     }
     QStringList validateRequest(const QJsonObject &request,
                                 Tesselo::LLMCore::TemplateType type) override

@@ -46,7 +46,8 @@ private slots:
     void keyCarryingListingFollowsOnlySameOriginRedirects();
     void aFailedListingRecordsItsUrlAndReason_data();
     void aFailedListingRecordsItsUrlAndReason();
-    void aListingThatSucceedsClearsTheFailure();
+    void aListingThatSucceedsAfterAFailureSaysSo();
+    void theAsynchronousListingAnswersLaterAndOnlyALivingReceiver();
 };
 
 void tst_ModelListing::cleanup()
@@ -361,22 +362,63 @@ void tst_ModelListing::aFailedListingRecordsItsUrlAndReason()
         = refused ? QStringLiteral("http://127.0.0.1:%1").arg(TestModelServer::closedPort())
                   : server.baseUrl();
 
-    QCOMPARE(ProviderTests::makeProvider("Ollama")->getInstalledModels(baseUrl), QStringList());
-    const auto failure = Providers::ModelListRequest::lastFailure();
-    QVERIFY(failure);
-    QCOMPARE(failure->url, baseUrl + "/api/tags");
-    QCOMPARE(failure->reason, reason);
+    const auto provider = ProviderTests::makeProvider("Ollama");
+    const LLMCore::Provider::Models listed = provider->installedModels(baseUrl);
+    QVERIFY(!listed);
+    QCOMPARE(listed.error(), reason);
+    QCOMPARE(Providers::ModelListRequest::shownUrl(provider->modelListRequest(baseUrl).url()),
+             baseUrl + "/api/tags");
+    QCOMPARE(provider->getInstalledModels(baseUrl), QStringList());
 }
 
-void tst_ModelListing::aListingThatSucceedsClearsTheFailure()
+void tst_ModelListing::aListingThatSucceedsAfterAFailureSaysSo()
 {
     TestModelServer server;
     server.setRoute("/api/tags", ScriptedReply::json(503, R"({"error":"loading"})"));
     const auto provider = ProviderTests::makeProvider("Ollama");
-    QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
-    QVERIFY(Providers::ModelListRequest::lastFailure());
+    QVERIFY(!provider->installedModels(server.baseUrl()));
 
     server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[]})"));
-    QCOMPARE(provider->getInstalledModels(server.baseUrl()), QStringList());
-    QVERIFY(!Providers::ModelListRequest::lastFailure());
+    const LLMCore::Provider::Models listed = provider->installedModels(server.baseUrl());
+    QVERIFY(listed);
+    QCOMPARE(*listed, QStringList());
+}
+
+// The asynchronous listing returns at once and tells its outcome from the event loop, once; a
+// receiver that has gone is told nothing, and its request is not left running.
+void tst_ModelListing::theAsynchronousListingAnswersLaterAndOnlyALivingReceiver()
+{
+    TestModelServer server;
+    server.setRoute("/api/tags", ScriptedReply::json(200, R"({"models":[{"name":"a"}]})"));
+    const auto provider = ProviderTests::makeProvider("Ollama");
+
+    QObject receiver;
+    QList<LLMCore::Provider::Models> answers;
+    provider->listModels(server.baseUrl(), &receiver, [&](const LLMCore::Provider::Models &m) {
+        answers.append(m);
+    });
+    QVERIFY(answers.isEmpty());
+    QTRY_COMPARE(answers.size(), 1);
+    QVERIFY(answers.constFirst());
+    QCOMPARE(*answers.constFirst(), QStringList{"a"});
+
+    server.setRoute("/api/tags", ScriptedReply::never());
+    bool told = false;
+    {
+        QObject goneEarly;
+        provider->listModels(server.baseUrl(), &goneEarly, [&](const auto &) { told = true; });
+        QVERIFY(server.waitForRequests(2));
+    }
+    QTest::qWait(50);
+    QVERIFY(!told);
+
+    // A provider that lists nothing says so, from the event loop too.
+    const auto compat = ProviderTests::makeProvider("OpenAI Compatible");
+    std::optional<LLMCore::Provider::Models> refused;
+    compat->listModels(server.baseUrl(), &receiver, [&](const auto &m) { refused = m; });
+    QVERIFY(!refused);
+    QTRY_VERIFY(refused.has_value());
+    QVERIFY(!*refused);
+    QCOMPARE(refused->error(), QString("OpenAI Compatible does not list its models"));
+    QCOMPARE(server.requests().size(), 2);
 }

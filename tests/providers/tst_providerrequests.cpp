@@ -125,23 +125,25 @@ void tst_ProviderRequests::initTestCase()
 void tst_ProviderRequests::init()
 {
     auto &cc = Settings::codeCompletionSettings();
-    cc.ccMaxTokens.setValue(64);
-    cc.ccTemperature.setValue(0.3);
+    cc.sampling.maxTokens.setValue(64);
+    cc.sampling.temperature.setValue(0.3);
     cc.fimOllamaLivetime.setValue(QStringLiteral("5m"));
     cc.ccOllamaContextWindow.setValue(-1);
-    for (Utils::BoolAspect *aspect :
-         {&cc.ccUseTopP, &cc.ccUseTopK, &cc.ccUsePresencePenalty, &cc.fimUseFrequencyPenalty})
+    for (Utils::BoolAspect *aspect : {&cc.sampling.useTopP,
+                                      &cc.sampling.useTopK,
+                                      &cc.sampling.usePresencePenalty,
+                                      &cc.sampling.useFrequencyPenalty})
         aspect->setValue(false);
 
     auto &chat = Settings::chatAssistantSettings();
-    chat.chatMaxTokens.setValue(1500);
-    chat.chatTemperature.setValue(0.7);
+    chat.sampling.maxTokens.setValue(1500);
+    chat.sampling.temperature.setValue(0.7);
     chat.chatOllamaLivetime.setValue(QStringLiteral("10m"));
     chat.caOllamaContextWindow.setValue(-1);
-    for (Utils::BoolAspect *aspect : {&chat.chatUseTopP,
-                                      &chat.chatUseTopK,
-                                      &chat.chatUsePresencePenalty,
-                                      &chat.chatUseFrequencyPenalty})
+    for (Utils::BoolAspect *aspect : {&chat.sampling.useTopP,
+                                      &chat.sampling.useTopK,
+                                      &chat.sampling.usePresencePenalty,
+                                      &chat.sampling.useFrequencyPenalty})
         aspect->setValue(false);
 }
 
@@ -397,23 +399,23 @@ void tst_ProviderRequests::samplingSwitchesAddTheirFields()
     QFETCH(QByteArray, body);
 
     auto &cc = Settings::codeCompletionSettings();
-    cc.ccTopP.setValue(0.8);
-    cc.ccTopK.setValue(40);
-    cc.fimFrequencyPenalty.setValue(0.25);
-    cc.ccPresencePenalty.setValue(0.5);
+    cc.sampling.topP.setValue(0.8);
+    cc.sampling.topK.setValue(40);
+    cc.sampling.frequencyPenalty.setValue(0.25);
+    cc.sampling.presencePenalty.setValue(0.5);
     auto &chat = Settings::chatAssistantSettings();
-    chat.chatTopP.setValue(0.6);
-    chat.chatTopK.setValue(30);
-    chat.chatFrequencyPenalty.setValue(-0.5);
-    chat.chatPresencePenalty.setValue(1.5);
-    for (Utils::BoolAspect *aspect : {&cc.ccUseTopP,
-                                      &cc.ccUseTopK,
-                                      &cc.ccUsePresencePenalty,
-                                      &cc.fimUseFrequencyPenalty,
-                                      &chat.chatUseTopP,
-                                      &chat.chatUseTopK,
-                                      &chat.chatUsePresencePenalty,
-                                      &chat.chatUseFrequencyPenalty})
+    chat.sampling.topP.setValue(0.6);
+    chat.sampling.topK.setValue(30);
+    chat.sampling.frequencyPenalty.setValue(-0.5);
+    chat.sampling.presencePenalty.setValue(1.5);
+    for (Utils::BoolAspect *aspect : {&cc.sampling.useTopP,
+                                      &cc.sampling.useTopK,
+                                      &cc.sampling.usePresencePenalty,
+                                      &cc.sampling.useFrequencyPenalty,
+                                      &chat.sampling.useTopP,
+                                      &chat.sampling.useTopK,
+                                      &chat.sampling.usePresencePenalty,
+                                      &chat.sampling.useFrequencyPenalty})
         aspect->setValue(true);
 
     const auto provider = ProviderTests::makeProvider(providerName);

@@ -8,11 +8,11 @@
 #include "settings/providersettings.h"
 #include "settings/settingspageconstants.h"
 
-#include <coreplugin/icore.h>
 #include <coreplugin/dialogs/ioptionspage.h>
 #include <coreplugin/host/optionsdialog.h>
-#include <utils/qtcsettings.h>
+#include <coreplugin/icore.h>
 #include <utils/layoutbuilder.h>
+#include <utils/qtcsettings.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -397,26 +397,29 @@ private slots:
             Utils::BaseAspect *dependent;
             bool enabledWhileOn;
         } rows[] = {
-            {"completion top p", &cc.ccUseTopP, &cc.ccTopP, true},
-            {"completion top k", &cc.ccUseTopK, &cc.ccTopK, true},
-            {"completion presence penalty", &cc.ccUsePresencePenalty, &cc.ccPresencePenalty, true},
+            {"completion top p", &cc.sampling.useTopP, &cc.sampling.topP, true},
+            {"completion top k", &cc.sampling.useTopK, &cc.sampling.topK, true},
+            {"completion presence penalty",
+             &cc.sampling.usePresencePenalty,
+             &cc.sampling.presencePenalty,
+             true},
             {"completion frequency penalty",
-             &cc.fimUseFrequencyPenalty,
-             &cc.fimFrequencyPenalty,
+             &cc.sampling.useFrequencyPenalty,
+             &cc.sampling.frequencyPenalty,
              true},
             {"completion system prompt", &cc.ccUseSystemPrompt, &cc.ccSystemPrompt, true},
             {"lines before cursor", &cc.ccReadFullFile, &cc.ccReadStringsBeforeCursor, false},
             {"lines after cursor", &cc.ccReadFullFile, &cc.ccReadStringsAfterCursor, false},
             {"changes cache size", &cc.ccUseProjectChangesCache, &cc.ccMaxChangesCacheSize, true},
-            {"chat top p", &chat.chatUseTopP, &chat.chatTopP, true},
-            {"chat top k", &chat.chatUseTopK, &chat.chatTopK, true},
+            {"chat top p", &chat.sampling.useTopP, &chat.sampling.topP, true},
+            {"chat top k", &chat.sampling.useTopK, &chat.sampling.topK, true},
             {"chat presence penalty",
-             &chat.chatUsePresencePenalty,
-             &chat.chatPresencePenalty,
+             &chat.sampling.usePresencePenalty,
+             &chat.sampling.presencePenalty,
              true},
             {"chat frequency penalty",
-             &chat.chatUseFrequencyPenalty,
-             &chat.chatFrequencyPenalty,
+             &chat.sampling.useFrequencyPenalty,
+             &chat.sampling.frequencyPenalty,
              true},
             {"chat system prompt", &chat.useChatSystemPrompt, &chat.chatSystemPrompt, true},
         };

@@ -388,6 +388,79 @@ private slots:
         file->remove(Utils::keyFromString(key));
     }
 
+    // The sampling parameters of both pages live in one kind of sub-container now; a settings
+    // file written before, under the pages' own keys, reads back into the same values, and
+    // writing it again stores the same keys.
+    void samplingSettingsOfBothPagesReadBackUnderTheirKeys_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("keys"); // in the members' order
+        QTest::newRow("completion") << "completion"
+                                    << QStringList{"Tesselo.ccTemperature",
+                                                   "Tesselo.ccMaxTokens",
+                                                   "Tesselo.ccUseTopP",
+                                                   "Tesselo.ccTopP",
+                                                   "Tesselo.ccUseTopK",
+                                                   "Tesselo.ccTopK",
+                                                   "Tesselo.ccUsePresencePenalty",
+                                                   "Tesselo.ccPresencePenalty",
+                                                   "Tesselo.fimUseFrequencyPenalty",
+                                                   "Tesselo.fimFrequencyPenalty"};
+        QTest::newRow("chat") << "chat"
+                              << QStringList{"Tesselo.chatTemperature",
+                                             "Tesselo.chatMaxTokens",
+                                             "Tesselo.chatUseTopP",
+                                             "Tesselo.chatTopP",
+                                             "Tesselo.chatUseTopK",
+                                             "Tesselo.chatTopK",
+                                             "Tesselo.chatUsePresencePenalty",
+                                             "Tesselo.chatPresencePenalty",
+                                             "Tesselo.chatUseFrequencyPenalty",
+                                             "Tesselo.chatFrequencyPenalty"};
+    }
+    void samplingSettingsOfBothPagesReadBackUnderTheirKeys()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, keys);
+        // None of them a default, so each must come from the file.
+        const QVariantList stored{1.4, i64(321), true, 0.4, true, i64(7), true, -0.5, true, 1.5};
+        Utils::QtcSettings *file = Core::ICore::settings();
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            file->setValue(Utils::keyFromString(keys.at(i)), stored.at(i));
+
+        std::unique_ptr<Utils::AspectContainer> fresh;
+        SamplingSettings *sampling = nullptr;
+        if (page == "completion") {
+            auto completion = std::make_unique<CodeCompletionSettings>();
+            sampling = &completion->sampling;
+            fresh = std::move(completion);
+        } else {
+            auto chat = std::make_unique<ChatAssistantSettings>();
+            sampling = &chat->sampling;
+            fresh = std::move(chat);
+        }
+        const QList<Utils::BaseAspect *> members{&sampling->temperature,
+                                                 &sampling->maxTokens,
+                                                 &sampling->useTopP,
+                                                 &sampling->topP,
+                                                 &sampling->useTopK,
+                                                 &sampling->topK,
+                                                 &sampling->usePresencePenalty,
+                                                 &sampling->presencePenalty,
+                                                 &sampling->useFrequencyPenalty,
+                                                 &sampling->frequencyPenalty};
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QCOMPARE(QString::fromUtf8(members.at(i)->settingsKey()), keys.at(i));
+            QCOMPARE(members.at(i)->variantValue(), stored.at(i));
+            file->remove(Utils::keyFromString(keys.at(i)));
+        }
+        fresh->writeSettings();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QCOMPARE(file->value(Utils::keyFromString(keys.at(i))), stored.at(i));
+            file->remove(Utils::keyFromString(keys.at(i)));
+        }
+    }
+
     void readFullFileStoredOnOpensWithLineCountOff()
     {
         Core::ICore::settings()->setValue("Tesselo.ccReadFullFile", true);
@@ -405,8 +478,8 @@ private slots:
         file->setValue("Tesselo.useChatSystemPrompt", false);
         CodeCompletionSettings completion;
         ChatAssistantSettings chat;
-        QVERIFY(completion.ccTopP.isEnabled());
-        QVERIFY(!completion.ccTopK.isEnabled());
+        QVERIFY(completion.sampling.topP.isEnabled());
+        QVERIFY(!completion.sampling.topK.isEnabled());
         QVERIFY(!completion.ccReadStringsBeforeCursor.isEnabled());
         QVERIFY(!completion.ccReadStringsAfterCursor.isEnabled());
         QVERIFY(completion.ccSystemPrompt.isEnabled());

@@ -8,12 +8,12 @@
 #include "providers/openaicompatprovider.h"
 #include "providers/openrouterprovider.h"
 #include "settings/buttonaspect.h"
-#include "settings/configurationmanager.h"
 #include "settings/generalsettings.h"
-#include "settings/selectiondialogs.h"
 #include "settings/settingspageconstants.h"
-#include "settings/setupcheckdialog.h"
 #include "settings/trconstants.h"
+#include "settingsui/configurationmanager.h"
+#include "settingsui/selectiondialogs.h"
+#include "settingsui/setupcheckdialog.h"
 #include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"
@@ -53,19 +53,29 @@ public:
     static inline int listings = 0;
     static inline QString lastBaseUrl;
 
-    QString name() const override { return "Test Listing"; }
-    // Deliberately the same default as the Ollama provider.
-    QString url() const override { return "http://localhost:11434"; }
-    QString completionEndpoint() const override { return "/complete"; }
-    QString chatEndpoint() const override { return "/chat"; }
-    bool supportsModelListing() const override { return true; }
+    const LLMCore::ProviderDescription &description() const override
+    {
+        static const LLMCore::ProviderDescription theDescription = [] {
+            LLMCore::ProviderDescription description;
+            description.name = "Test Listing";
+            // Deliberately the same default as the Ollama provider.
+            description.defaultUrl = "http://localhost:11434";
+            description.completionEndpoint = "/complete";
+            description.chatEndpoint = "/chat";
+            description.listsModels = true;
+            return description;
+        }();
+        return theDescription;
+    }
     void prepareRequest(QJsonObject &, LLMCore::RequestType) override {}
     bool handleResponse(QNetworkReply *, QString &) override { return true; }
-    QStringList getInstalledModels(const QString &baseUrl) override
+    void listModels(const QString &baseUrl,
+                    QObject *context,
+                    const std::function<void(const Models &)> &done) override
     {
         ++listings;
         lastBaseUrl = baseUrl;
-        return models;
+        QTimer::singleShot(0, context, [done, listed = models] { done(listed); });
     }
     QStringList validateRequest(const QJsonObject &, LLMCore::TemplateType) override { return {}; }
     QString apiKey() const override { return {}; }

@@ -3,10 +3,10 @@
 
 #include "llmcore/providersmanager.h"
 #include "providers/providers.h"
-#include "settings/configurationmanager.h"
 #include "settings/generalsettings.h"
 #include "settings/settingspageconstants.h"
-#include "settings/setupcheckdialog.h"
+#include "settingsui/configurationmanager.h"
+#include "settingsui/setupcheckdialog.h"
 #include "support/quietoffscreen.h"
 #include "support/testmodelserver.h"
 #include "templates/templates.h"

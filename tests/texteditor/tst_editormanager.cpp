@@ -16,6 +16,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../support/filesizelimit.h"
+
+#include <cerrno>
+#include <cstring>
+
 using namespace TextEditor;
 using Core::EditorManager;
 using Utils::FilePath;
@@ -128,6 +133,35 @@ private slots:
         QVERIFY(EditorManager::saveDocument(document));
         QVERIFY(!document->isModified());
         QCOMPARE(read(path), QByteArray("a\r\nb\r\nc")); // the file's line ends kept
+    }
+
+    // The disk fills up while the file is saved: the old file stays as it was, and the message
+    // gives the system's reason. The text is far smaller than Qt's write buffer, so nothing
+    // fails before the last flush.
+    void aSaveOntoAFullDiskKeepsTheFileAndSaysWhy()
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray before(100, 'a');
+        const FilePath path = write("full.cpp", before);
+        Core::IEditor *editor = EditorManager::openEditor(path);
+        auto document = qobject_cast<TextDocument *>(editor->document());
+        QTextCursor(document->document()).insertText("b");
+        QSignalSpy written(Core::MessageManager::instance(),
+                           &Core::MessageManager::messagesWritten);
+
+        const bool saved = TestSupport::withFileSizeLimit(
+            32, [document] { return EditorManager::saveDocument(document); });
+        QVERIFY(!saved);
+        QCOMPARE(read(path), before);
+        QVERIFY(document->isModified());
+        QCOMPARE(written.count(), 1);
+        const QString message = written.first().first().toStringList().first();
+        QVERIFY2(message.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(message));
+        QCOMPARE(QDir(m_dir.path()).entryList({"full.cpp*"}, QDir::Files), QStringList{"full.cpp"});
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 
     void aFileThatIsNotUtf8IsOpenedReadOnlyAndNeverOverwritten()

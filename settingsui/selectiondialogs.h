@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace Utils {
@@ -24,8 +25,16 @@ void showProviderSelectionDialog(const QStringList &providers, Utils::StringAspe
 // One question, Yes by default: use the provider's default URL and a template that suits it for
 // the requests the provider aspect is for. Not asked when both are in use already.
 void offerProviderDefaults(Utils::StringAspect &providerAspect);
-// Says that no models were found and offers the ways on: provider, URL, manual entry.
-void showModelsNotFoundDialog(Utils::StringAspect &aspect);
+// What a model listing that brought no models met: the URL it asked, and why it failed (empty
+// when the server answered with no models).
+struct ListingOutcome
+{
+    QString urlTried;
+    QString failure;
+};
+
+// Says that no models were found, and why, and offers the ways on: provider, URL, manual entry.
+void showModelsNotFoundDialog(Utils::StringAspect &aspect, const ListingOutcome &outcome = {});
 // Manual entry of a model name, offering the models used before.
 void showModelsNotSupportedDialog(Utils::StringAspect &aspect);
 // The same entry for a server that answered but lists no models, saying so first.

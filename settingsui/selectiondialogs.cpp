@@ -1,15 +1,14 @@
 #include "selectiondialogs.h"
 
-#include "generalsettings.h"
-#include "settingsdialog.h"
 #include "setupcheckdialog.h"
-#include "trconstants.h"
 
 #include "diagnostics/setupcheck.h"
 #include "llmcore/provider.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/tesselotr.h"
-#include "providers/modellistrequest.h"
+#include "settings/generalsettings.h"
+#include "settings/settingsdialog.h"
+#include "settings/trconstants.h"
 
 #include <coreplugin/icore.h>
 #include <utils/aspects.h>
@@ -205,7 +204,7 @@ void offerProviderDefaults(Utils::StringAspect &providerAspect)
     takeChoice(templateAspect, suited);
 }
 
-void showModelsNotFoundDialog(Utils::StringAspect &aspect)
+void showModelsNotFoundDialog(Utils::StringAspect &aspect, const ListingOutcome &outcome)
 {
     SettingsDialog dialog(text(TrConstants::CONNECTION_ERROR), Core::ICore::dialogParent());
     dialog.addLabel(text(TrConstants::NO_MODELS_FOUND));
@@ -215,10 +214,9 @@ void showModelsNotFoundDialog(Utils::StringAspect &aspect)
     const auto addPlainLabel = [&dialog](const QString &line) {
         dialog.addLabel(line)->setTextFormat(Qt::PlainText);
     };
-    if (const std::optional<Providers::ModelListFailure> failure
-        = Providers::ModelListRequest::lastFailure()) {
-        addPlainLabel(text(TrConstants::LISTING_URL_TRIED).arg(failure->url));
-        addPlainLabel(text(TrConstants::LISTING_FAILURE_REASON).arg(failure->reason));
+    if (!outcome.failure.isEmpty()) {
+        addPlainLabel(text(TrConstants::LISTING_URL_TRIED).arg(outcome.urlTried));
+        addPlainLabel(text(TrConstants::LISTING_FAILURE_REASON).arg(outcome.failure));
     } else {
         addPlainLabel(text(TrConstants::LISTING_EMPTY));
     }

@@ -1,7 +1,7 @@
 #include "setupcheckdialog.h"
 
-#include "generalsettings.h"
 #include "llmcore/tesselotr.h"
+#include "settings/generalsettings.h"
 
 #include <coreplugin/icore.h>
 #include <utils/theme/theme.h>

@@ -13,8 +13,9 @@ namespace Settings {
 class GeneralSettings;
 }
 
-// Wires the "Select..." buttons of the general settings to the selection dialogs. Each slot
-// tells the completion button from the chat button by the signal's sender.
+// Wires the "Select..." buttons of the general settings to the selection dialogs, and "Check
+// Setup" to the setup check's window: the settings know neither. Each select slot tells the
+// completion button from the chat button by the signal's sender.
 class ConfigurationManager : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public slots:
     void selectModel();
     void selectTemplate();
     void selectUrl();
+    // "Check Setup" on the general page: the setup check's window.
+    void checkSetup();
 
 private:
     ConfigurationManager();

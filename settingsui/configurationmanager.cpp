@@ -6,7 +6,8 @@
 #include "providers/modellistrequest.h"
 #include "settings/buttonaspect.h"
 #include "settings/generalsettings.h"
-#include "settings/selectiondialogs.h"
+#include "settingsui/selectiondialogs.h"
+#include "settingsui/setupcheckdialog.h"
 
 #include <QTimer>
 
@@ -39,6 +40,11 @@ void ConfigurationManager::init()
     connectButton(s.caSelectTemplate, &ConfigurationManager::selectTemplate);
     connectButton(s.ccSetUrl, &ConfigurationManager::selectUrl);
     connectButton(s.caSetUrl, &ConfigurationManager::selectUrl);
+    connect(&s.checkSetup,
+            &ButtonAspect::clicked,
+            this,
+            &ConfigurationManager::checkSetup,
+            Qt::UniqueConnection);
 }
 
 void ConfigurationManager::selectProvider()
@@ -79,15 +85,19 @@ void ConfigurationManager::selectModel()
         return;
     }
 
-    const QStringList models = provider->getInstalledModels(url);
-    if (models.isEmpty()) {
-        // A server that answered but lists nothing may still serve a model typed by hand.
-        if (Providers::ModelListRequest::lastFailure())
-            Settings::showModelsNotFoundDialog(target);
-        else
-            Settings::showModelsNotListedDialog(target);
+    const LLMCore::Provider::Models listed = provider->installedModels(url);
+    if (!listed) {
+        const QString tried
+            = Providers::ModelListRequest::shownUrl(provider->modelListRequest(url).url());
+        Settings::showModelsNotFoundDialog(target, {tried, listed.error()});
         return;
     }
+    if (listed->isEmpty()) {
+        // A server that answered but lists nothing may still serve a model typed by hand.
+        Settings::showModelsNotListedDialog(target);
+        return;
+    }
+    const QStringList models = *listed;
 
     QTimer::singleShot(0, this, [models, &target] {
         Settings::showSelectionDialog(
@@ -110,6 +120,11 @@ void ConfigurationManager::selectTemplate()
         Settings::showSelectionDialog(
             templates, target, Tr::tr("Select Template"), Tr::tr("Templates:"));
     });
+}
+
+void ConfigurationManager::checkSetup()
+{
+    Settings::showSetupCheckDialog();
 }
 
 void ConfigurationManager::selectUrl()
