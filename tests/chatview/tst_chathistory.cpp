@@ -1,3 +1,5 @@
+#include "chatviewtesting.h"
+
 #include "ChatView/chatmodel.h"
 #include "ChatView/chatrootview.h"
 #include "ChatView/chatserializer.h"
@@ -61,6 +63,17 @@ QJsonObject jsonOf(const QString &path)
 {
     return QJsonDocument::fromJson(readAll(path)).object();
 }
+
+// Chats go to `server` as a local Ollama.
+void chatWith(const TestSupport::TestModelServer &server)
+{
+    auto &general = Settings::generalSettings();
+    general.caProvider.setValue("Ollama");
+    general.caTemplate.setValue("Ollama Auto Chat");
+    general.caUrl.setValue(server.baseUrl());
+}
+
+using ChatViewTesting::ollamaLine;
 
 // The timestamp every suggested name ends with.
 const QString timestampPattern = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d");
@@ -441,16 +454,9 @@ private slots:
     void aStoppedReplyIsSavedAsShown()
     {
         TestSupport::TestModelServer server;
-        server.enqueue(TestSupport::ScriptedReply::stream(
-                           {R"({"message":{"role":"assistant","content":"Half"},"done":false})"
-                            "\n",
-                            R"({"message":{"role":"assistant","content":" more"},"done":false})"
-                            "\n"})
-                           .step());
-        auto &general = Settings::generalSettings();
-        general.caProvider.setValue("Ollama");
-        general.caTemplate.setValue("Ollama Auto Chat");
-        general.caUrl.setValue(server.baseUrl());
+        server.enqueue(
+            TestSupport::ScriptedReply::stream({ollamaLine("Half"), ollamaLine(" more")}).step());
+        chatWith(server);
 
         ChatRootView view;
         view.sendMessage("Question");
@@ -485,17 +491,9 @@ private slots:
         QFETCH(bool, load);
         TestSupport::TestModelServer server;
         server.enqueue(TestSupport::ScriptedReply::stream(
-                           {R"({"message":{"role":"assistant","content":"Old"},"done":false})"
-                            "\n",
-                            R"({"message":{"role":"assistant","content":" reply"},"done":false})"
-                            "\n",
-                            R"({"message":{"role":"assistant","content":""},"done":true})"
-                            "\n"})
+                           {ollamaLine("Old"), ollamaLine(" reply"), ollamaLine({}, true)})
                            .step());
-        auto &general = Settings::generalSettings();
-        general.caProvider.setValue("Ollama");
-        general.caTemplate.setValue("Ollama Auto Chat");
-        general.caUrl.setValue(server.baseUrl());
+        chatWith(server);
         ChatModel other;
         other.addMessage("Loaded question", ChatModel::User, {});
         const QString loaded = m_files.filePath("other.json");
@@ -527,15 +525,9 @@ private slots:
     void aCompleteReplyIsAutosaved()
     {
         TestSupport::TestModelServer server;
-        server.setDefaultReply(TestSupport::ScriptedReply::stream(
-            {R"({"message":{"role":"assistant","content":"Pong"},"done":false})"
-             "\n",
-             R"({"message":{"role":"assistant","content":""},"done":true})"
-             "\n"}));
-        auto &general = Settings::generalSettings();
-        general.caProvider.setValue("Ollama");
-        general.caTemplate.setValue("Ollama Auto Chat");
-        general.caUrl.setValue(server.baseUrl());
+        server.setDefaultReply(
+            TestSupport::ScriptedReply::stream({ollamaLine("Pong"), ollamaLine({}, true)}));
+        chatWith(server);
 
         ChatRootView view;
         view.sendMessage("Ping");
