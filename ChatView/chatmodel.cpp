@@ -3,9 +3,9 @@
 #include "llmcore/requestbuilder.h"
 
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace Tesselo::Chat {
 
@@ -30,6 +30,8 @@ QVariant ChatModel::data(const QModelIndex &index, int role) const
         return message.content;
     case Parts:
         return QVariant::fromValue<QObject *>(m_partsModels.at(index.row()));
+    case Stopped:
+        return message.stopped;
     default:
         return {};
     }
@@ -37,7 +39,7 @@ QVariant ChatModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChatModel::roleNames() const
 {
-    return {{RoleType, "roleType"}, {Content, "content"}, {Parts, "parts"}};
+    return {{RoleType, "roleType"}, {Content, "content"}, {Parts, "parts"}, {Stopped, "stopped"}};
 }
 
 void ChatModel::addMessage(const QString &content, ChatRole role, const QString &id)
@@ -55,24 +57,45 @@ void ChatModel::addMessage(const QString &content, ChatRole role, const QString 
         const int row = int(m_messages.size());
         MessagePartsModel *parts = partsModelFor(content);
         beginInsertRows(QModelIndex(), row, row);
-        m_messages.append({role, content, count, id});
+        m_messages.append({role, content, count, id, false});
         m_partsModels.append(parts);
         m_totalTokens += count;
         endInsertRows();
     }
-    trim();
     emit totalTokensChanged();
 }
 
-void ChatModel::trim()
+void ChatModel::removeFrom(int row)
 {
-    while (m_totalTokens > tokensThreshold() && !m_messages.isEmpty()) {
-        beginRemoveRows(QModelIndex(), 0, 0);
-        m_totalTokens -= m_messages.takeFirst().tokenCount;
+    const int count = int(m_messages.size());
+    if (row < 0 || row >= count)
+        return;
+    beginRemoveRows(QModelIndex(), row, count - 1);
+    while (m_messages.size() > row) {
+        m_totalTokens -= m_messages.takeLast().tokenCount;
         // Its bubble may still hold it until the view lets the delegate go.
-        m_partsModels.takeFirst()->deleteLater();
-        endRemoveRows();
+        m_partsModels.takeLast()->deleteLater();
     }
+    endRemoveRows();
+    emit totalTokensChanged();
+}
+
+void ChatModel::markStopped(const QString &id)
+{
+    if (m_messages.isEmpty() || id.isEmpty() || m_messages.constLast().id != id)
+        return;
+    m_messages.last().stopped = true;
+    const QModelIndex changed = index(int(m_messages.size()) - 1);
+    emit dataChanged(changed, changed, {Stopped});
+}
+
+int ChatModel::lastUserRow() const
+{
+    for (qsizetype row = m_messages.size() - 1; row >= 0; --row) {
+        if (m_messages.at(row).role == User)
+            return int(row);
+    }
+    return -1;
 }
 
 MessagePartsModel *ChatModel::partsModelFor(const QString &content)
@@ -95,41 +118,162 @@ void ChatModel::clear()
     emit modelReseted();
 }
 
+namespace {
+
+struct Fence
+{
+    QChar kind;           // ` or ~
+    qsizetype length = 0; // three or more
+    qsizetype indent = 0; // the spaces before it, taken off the code's lines too
+    QString language;     // the first word after it
+};
+
+qsizetype indentOf(QStringView line)
+{
+    qsizetype indent = 0;
+    while (indent < line.size() && line.at(indent) == QLatin1Char(' '))
+        ++indent;
+    return indent;
+}
+
+qsizetype runOf(QStringView line, qsizetype from, QChar kind)
+{
+    qsizetype end = from;
+    while (end < line.size() && line.at(end) == kind)
+        ++end;
+    return end - from;
+}
+
+// A line that opens a fenced block: indentation, three or more backticks or tildes, and an info
+// string whose first word (up to white space) is the language. After backticks the info string
+// holds none, so a line of prose that starts with an inline ``` is no fence.
+std::optional<Fence> openingFence(QStringView line)
+{
+    const qsizetype indent = indentOf(line);
+    if (indent >= line.size())
+        return std::nullopt;
+    const QChar kind = line.at(indent);
+    if (kind != QLatin1Char('`') && kind != QLatin1Char('~'))
+        return std::nullopt;
+    const qsizetype length = runOf(line, indent, kind);
+    if (length < 3)
+        return std::nullopt;
+    const QStringView info = line.sliced(indent + length).trimmed();
+    if (kind == QLatin1Char('`') && info.contains(QLatin1Char('`')))
+        return std::nullopt;
+    qsizetype word = 0;
+    while (word < info.size() && !info.at(word).isSpace())
+        ++word;
+    return Fence{kind, length, indent, info.first(word).toString()};
+}
+
+// A line that closes `fence`: only a run of its own kind at least as long, and white space.
+bool closesFence(QStringView line, const Fence &fence)
+{
+    const qsizetype indent = indentOf(line);
+    return runOf(line, indent, fence.kind) >= fence.length
+           && line.sliced(indent + runOf(line, indent, fence.kind)).trimmed().isEmpty();
+}
+
+// The code between the fence lines: each line without the fence's indentation, and without the
+// line breaks before its first and after its last line. Spaces that begin the first line stay.
+QString codeOf(QStringView lines, qsizetype indent)
+{
+    QString code;
+    code.reserve(lines.size());
+    for (qsizetype start = 0; start <= lines.size();) {
+        qsizetype end = lines.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = lines.size();
+        const QStringView line = lines.sliced(start, end - start);
+        code += line.sliced(std::min(indentOf(line), indent));
+        if (end < lines.size())
+            code += QLatin1Char('\n');
+        start = end + 1;
+    }
+    qsizetype first = 0;
+    while (first < code.size() && (code.at(first) == '\n' || code.at(first) == '\r'))
+        ++first;
+    qsizetype last = code.size();
+    while (last > first && (code.at(last - 1) == '\n' || code.at(last - 1) == '\r'))
+        --last;
+    return code.sliced(first, last - first);
+}
+
+QStringView lineAt(QStringView content, qsizetype start, qsizetype *end, bool *ended)
+{
+    qsizetype lineEnd = content.indexOf(QLatin1Char('\n'), start);
+    *ended = lineEnd >= 0;
+    if (lineEnd < 0)
+        lineEnd = content.size();
+    *end = lineEnd;
+    QStringView line = content.sliced(start, lineEnd - start);
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
 QList<MessagePart> ChatModel::processMessageContent(const QString &content) const
 {
-    static const QRegularExpression fence(QStringLiteral("```(\\w*)\\n?([\\s\\S]*?)```"));
-
     // A reply being streamed is split again at every chunk, a little longer each time. The parts
-    // up to the last closed fence depend only on the text up to there (any longer text holds the
-    // same matches there), so when that text is unchanged they stay as they were and only the
-    // rest is searched again.
+    // up to the last closed fence (its closing line ended) depend only on the text up to there,
+    // so when that text is unchanged they stay as they were and only the rest is read again.
     QList<MessagePart> parts;
-    qsizetype last = 0;
+    qsizetype position = 0;
     const qsizetype settled = m_lastSplit.settledEnd;
     if (settled > 0 && content.size() >= settled
         && QStringView(content).first(settled) == QStringView(m_lastSplit.content).first(settled)) {
         parts = m_lastSplit.parts.first(m_lastSplit.settledParts);
-        last = m_lastSplit.settledEnd;
+        position = m_lastSplit.settledEnd;
     }
+    qsizetype settledParts = parts.size();
+    qsizetype settledEnd = position;
 
-    const auto addText = [&parts](QStringView text) {
-        const QStringView trimmed = text.trimmed();
+    const QStringView view(content);
+    const auto addText = [&parts, view](qsizetype from, qsizetype to) {
+        const QStringView trimmed = view.sliced(from, to - from).trimmed();
         if (!trimmed.isEmpty())
             parts.append({MessagePart::Text, trimmed.toString(), QString()});
     };
 
-    for (auto it = fence.globalMatch(content, last); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (last < match.capturedStart(0))
-            addText(QStringView(content).sliced(last, match.capturedStart(0) - last));
-        parts.append(
-            {MessagePart::Code, match.capturedView(2).trimmed().toString(), match.captured(1)});
-        last = match.capturedEnd(0);
+    qsizetype textStart = position;
+    while (position < content.size()) {
+        qsizetype lineEnd = 0;
+        bool ended = false;
+        const std::optional<Fence> fence = openingFence(lineAt(view, position, &lineEnd, &ended));
+        if (!fence) {
+            position = ended ? lineEnd + 1 : content.size();
+            continue;
+        }
+        addText(textStart, position);
+        const qsizetype codeStart = ended ? lineEnd + 1 : content.size();
+        // An open fence (a reply still streaming) runs to the end of the text.
+        qsizetype codeEnd = content.size();
+        qsizetype next = content.size();
+        bool closedWithLine = false;
+        for (qsizetype line = codeStart; ended && line < content.size();) {
+            qsizetype end = 0;
+            bool lineEnded = false;
+            if (closesFence(lineAt(view, line, &end, &lineEnded), *fence)) {
+                codeEnd = line;
+                next = lineEnded ? end + 1 : content.size();
+                closedWithLine = lineEnded;
+                break;
+            }
+            line = lineEnded ? end + 1 : content.size();
+        }
+        parts.append({MessagePart::Code,
+                      codeOf(view.sliced(codeStart, codeEnd - codeStart), fence->indent),
+                      fence->language});
+        position = textStart = next;
+        if (closedWithLine) {
+            settledParts = parts.size();
+            settledEnd = position;
+        }
     }
-    const qsizetype settledParts = parts.size();
-    const qsizetype settledEnd = last;
-    if (last < content.size())
-        addText(QStringView(content).sliced(last));
+    addText(textStart, content.size());
 
     m_lastSplit = {content, parts, settledParts, settledEnd};
     return parts;
@@ -227,11 +371,55 @@ QString ChatModel::lastMessageId() const
     return m_messages.isEmpty() ? QString() : m_messages.constLast().id;
 }
 
-QList<LLMCore::Message> ChatModel::requestHistory() const
+ChatModel::RequestHistory ChatModel::messagesForRequest(int limit, int fixedTokens) const
+{
+    RequestHistory history;
+    const int question = lastUserRow();
+    if (question < 0)
+        return history;
+    if (m_messages.at(question).tokenCount > limit) {
+        history.questionFits = false;
+        return history;
+    }
+    // The question first, then the reply after it if there is room, then the older messages.
+    int used = fixedTokens + m_messages.at(question).tokenCount;
+    QList<Message> after;
+    for (qsizetype row = question + 1; row < m_messages.size(); ++row) {
+        const Message &message = m_messages.at(row);
+        if (message.role != System && used + message.tokenCount <= limit) {
+            after.append(message);
+            used += message.tokenCount;
+        }
+    }
+    QList<Message> newestFirst{m_messages.at(question)};
+    for (qsizetype row = question - 1; row >= 0; --row) {
+        const Message &message = m_messages.at(row);
+        const bool unanswered = message.role == User && m_messages.at(row + 1).role == User;
+        if (message.role == System || unanswered)
+            continue;
+        if (used + message.tokenCount > limit)
+            break;
+        newestFirst.append(message);
+        used += message.tokenCount;
+    }
+    while (!newestFirst.isEmpty() && newestFirst.constLast().role != User)
+        newestFirst.removeLast();
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        history.messages.append(*it);
+        history.tokens += it->tokenCount;
+    }
+    for (const Message &message : std::as_const(after)) {
+        history.messages.append(message);
+        history.tokens += message.tokenCount;
+    }
+    return history;
+}
+
+QList<LLMCore::Message> ChatModel::toRequestHistory(const QList<Message> &messages)
 {
     QList<LLMCore::Message> history;
-    history.reserve(m_messages.size());
-    for (const Message &message : m_messages) {
+    history.reserve(messages.size());
+    for (const Message &message : messages) {
         const LLMCore::MessageRole role = message.role == User ? LLMCore::MessageRole::User
                                           : message.role == Assistant
                                               ? LLMCore::MessageRole::Assistant
@@ -239,6 +427,11 @@ QList<LLMCore::Message> ChatModel::requestHistory() const
         history.append({role, message.content});
     }
     return history;
+}
+
+QList<LLMCore::Message> ChatModel::requestHistory() const
+{
+    return toRequestHistory(m_messages);
 }
 
 QJsonArray ChatModel::prepareMessagesForRequest(const QString &systemPrompt) const

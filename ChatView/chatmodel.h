@@ -60,9 +60,10 @@ private:
     QList<MessagePart> m_parts;
 };
 
-// The conversation of one chat: messages oldest first, each with an estimated token count, kept
-// within the chat history token limit by dropping the oldest. A list model the chat view shows
-// directly; the chat client appends to it and streams replies into it.
+// The conversation of one chat: messages oldest first, each with an estimated token count. It
+// keeps every message; the chat history token limit decides only which of them a request
+// carries (messagesForRequest). A list model the chat view shows directly; the chat client
+// appends to it and streams replies into it.
 class ChatModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -76,14 +77,16 @@ public:
     // Parts: the message's MessagePartsModel, which the chat model keeps up to date as the
     // message changes. A bubble shows it directly, so a streamed chunk reaches the view as the
     // parts that changed, not as the whole text and all its parts converted for QML again.
-    enum Roles { RoleType = Qt::UserRole, Content, Parts };
+    // Stopped: a reply cut short by Stop.
+    enum Roles { RoleType = Qt::UserRole, Content, Parts, Stopped };
 
     struct Message
     {
         ChatRole role = User;
         QString content;
         int tokenCount = 0;
-        QString id; // empty for the user's messages; the request id for a reply
+        QString id;           // empty for the user's messages; the request id for a reply
+        bool stopped = false; // a reply cut short by Stop
 
         bool operator==(const Message &other) const = default;
     };
@@ -98,6 +101,12 @@ public:
     // being streamed. Any other message is appended.
     Q_INVOKABLE void addMessage(const QString &content, ChatRole role, const QString &id);
     Q_INVOKABLE void clear();
+    // Removes the messages from `row` to the end (a reply to generate again, a question to edit).
+    void removeFrom(int row);
+    // Marks the reply with `id`, when it is the last message, as cut short.
+    void markStopped(const QString &id);
+    // The row of the newest question, or -1.
+    Q_INVOKABLE int lastUserRow() const;
     // The message as plain-text and fenced-code parts, in order; parts of only white space are
     // left out.
     Q_INVOKABLE QList<MessagePart> processMessageContent(const QString &content) const;
@@ -110,7 +119,22 @@ public:
     int tokensThreshold() const;
     void setTokensThreshold(int threshold);
     QString lastMessageId() const;
-    // The conversation as a request carries it, oldest first.
+    // What a request carries of the conversation under a limit of `limit` tokens, `fixedTokens`
+    // of which the system prompt and the shared files take: the newest question always (unless
+    // it alone is over the limit: then nothing), the messages before it newest first for as
+    // long as they fit, and what came after it (the reply being received) when it fits. The
+    // oldest go first; a question left unanswered (another question follows it) is not sent;
+    // the result starts with a question, never with a reply.
+    struct RequestHistory
+    {
+        QList<Message> messages;
+        int tokens = 0;           // of `messages`
+        bool questionFits = true; // false: the newest question alone is over the limit
+    };
+    RequestHistory messagesForRequest(int limit, int fixedTokens) const;
+    // `messages` as a request carries them, oldest first.
+    static QList<LLMCore::Message> toRequestHistory(const QList<Message> &messages);
+    // The whole conversation as a request would carry it, oldest first.
     QList<LLMCore::Message> requestHistory() const;
     // The system entry (always present), then the user's messages and the replies.
     QJsonArray prepareMessagesForRequest(const QString &systemPrompt) const;
@@ -130,7 +154,6 @@ private:
         qsizetype settledEnd = 0;   // where the text after that fence starts
     };
 
-    void trim();
     MessagePartsModel *partsModelFor(const QString &content);
 
     QList<Message> m_messages;

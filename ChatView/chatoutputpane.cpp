@@ -26,7 +26,7 @@ QWidget *ChatOutputPane::outputWidget(QWidget *parent)
     Q_UNUSED(parent)
     if (!m_chatWidget && !m_widgetMade) {
         m_widgetMade = true;
-        m_chatWidget = new ChatWidget;
+        m_chatWidget = new ChatWidget(nullptr, QStringLiteral("outputPane"));
     }
     return m_chatWidget;
 }
@@ -44,6 +44,8 @@ void ChatOutputPane::clearContents()
 
 void ChatOutputPane::visibilityChanged(bool visible)
 {
+    // Shown, it also takes the keyboard (ChatWidget::showEvent), whether opened by its button
+    // or its shortcut.
     if (visible && m_chatWidget)
         m_chatWidget->scrollToBottom();
 }

@@ -20,8 +20,9 @@ SerializationResult ChatSerializer::saveToFile(const ChatModel *model, const QSt
 
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return Utils::make_unexpected(
-            QStringLiteral("Failed to open file for writing: %1").arg(filePath));
+        // The system's reason after the path: what the user can act on.
+        return Utils::make_unexpected(QStringLiteral("Failed to open file for writing: %1: %2")
+                                          .arg(filePath, file.errorString()));
     }
 
     const QByteArray data = QJsonDocument(serializeChat(model)).toJson(QJsonDocument::Indented);
@@ -36,8 +37,8 @@ SerializationResult ChatSerializer::loadFromFile(ChatModel *model, const QString
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        return Utils::make_unexpected(
-            QStringLiteral("Failed to open file for reading: %1").arg(filePath));
+        return Utils::make_unexpected(QStringLiteral("Failed to open file for reading: %1: %2")
+                                          .arg(filePath, file.errorString()));
     }
 
     QJsonParseError parseError;
@@ -52,17 +53,22 @@ SerializationResult ChatSerializer::loadFromFile(ChatModel *model, const QString
     if (!validateVersion(version))
         return Utils::make_unexpected(QStringLiteral("Unsupported version: %1").arg(version));
 
-    if (!deserializeChat(model, root))
-        return Utils::make_unexpected(QStringLiteral("Failed to deserialize chat data"));
+    QString reason;
+    if (!deserializeChat(model, root, &reason))
+        return Utils::make_unexpected(
+            QStringLiteral("Failed to deserialize chat data: %1").arg(reason));
     return {};
 }
 
 QJsonObject ChatSerializer::serializeMessage(const ChatModel::Message &message)
 {
-    return {{"role", int(message.role)},
-            {"content", message.content},
-            {"tokenCount", message.tokenCount},
-            {"id", message.id}};
+    QJsonObject json{{"role", int(message.role)},
+                     {"content", message.content},
+                     {"tokenCount", message.tokenCount},
+                     {"id", message.id}};
+    if (message.stopped)
+        json.insert("stopped", true);
+    return json;
 }
 
 ChatModel::Message ChatSerializer::deserializeMessage(const QJsonObject &json)
@@ -72,6 +78,7 @@ ChatModel::Message ChatSerializer::deserializeMessage(const QJsonObject &json)
     message.content = json.value(QLatin1String("content")).toString();
     message.tokenCount = json.value(QLatin1String("tokenCount")).toInt(0);
     message.id = json.value(QLatin1String("id")).toString();
+    message.stopped = json.value(QLatin1String("stopped")).toBool(false);
     return message;
 }
 
@@ -83,17 +90,38 @@ QJsonObject ChatSerializer::serializeChat(const ChatModel *model)
     return {{"version", VERSION}, {"messages", messages}, {"totalTokens", model->totalTokens()}};
 }
 
-bool ChatSerializer::deserializeChat(ChatModel *model, const QJsonObject &json)
+bool ChatSerializer::deserializeChat(ChatModel *model, const QJsonObject &json, QString *reason)
 {
     const QJsonArray array = json.value(QLatin1String("messages")).toArray();
     QList<ChatModel::Message> messages;
     messages.reserve(array.size());
-    for (const QJsonValue &value : array)
-        messages.append(deserializeMessage(value.toObject()));
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        // A role is one of the three numbers; anything else (text, 5, 1.5) is no message of ours.
+        const QJsonValue role = array.at(i).toObject().value(QLatin1String("role"));
+        const bool known
+            = role.isUndefined()
+              || (role.isDouble() && role.toDouble() == role.toInt(-1)
+                  && role.toInt() >= ChatModel::System && role.toInt() <= ChatModel::Assistant);
+        if (!known) {
+            if (reason) {
+                *reason = QStringLiteral("message %1 has an unknown role: %2")
+                              .arg(i + 1)
+                              .arg(QString::fromUtf8(QJsonDocument(QJsonArray{role})
+                                                         .toJson(QJsonDocument::Compact)
+                                                         .chopped(1)
+                                                         .sliced(1)));
+            }
+            return false;
+        }
+        messages.append(deserializeMessage(array.at(i).toObject()));
+    }
 
     model->clear();
-    for (const ChatModel::Message &message : std::as_const(messages))
+    for (const ChatModel::Message &message : std::as_const(messages)) {
         model->addMessage(message.content, message.role, message.id);
+        if (message.stopped)
+            model->markStopped(message.id);
+    }
     return true;
 }
 

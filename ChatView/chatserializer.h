@@ -30,7 +30,10 @@ public:
     static QJsonObject serializeMessage(const ChatModel::Message &message);
     static ChatModel::Message deserializeMessage(const QJsonObject &json);
     static QJsonObject serializeChat(const ChatModel *model);
-    static bool deserializeChat(ChatModel *model, const QJsonObject &json);
+    // Refuses (false, the model untouched, `reason` telling why) a message whose role is not
+    // one of the three.
+    static bool
+    deserializeChat(ChatModel *model, const QJsonObject &json, QString *reason = nullptr);
 
     static bool ensureDirectoryExists(const QString &filePath);
     static bool validateVersion(const QString &version);

@@ -2,6 +2,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickTextDocument>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <texteditor/texteditor.h>
 
 namespace Tesselo::Chat {
 
@@ -12,6 +17,59 @@ ChatUtils::ChatUtils(QObject *parent)
 void ChatUtils::copyToClipboard(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+} // namespace Tesselo::Chat
+
+namespace Tesselo::Chat {
+
+bool ChatUtils::insertAtCursor(const QString &text)
+{
+    TextEditor::TextEditorWidget *editor = TextEditor::TextEditorWidget::currentTextEditorWidget();
+    if (!editor || editor->isReadOnly())
+        return false;
+    QTextCursor cursor = editor->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    editor->setTextCursor(cursor);
+    editor->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+namespace {
+
+std::function<void()> &checkSetupHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
+void ChatUtils::setCheckSetupHandler(const std::function<void()> &handler)
+{
+    checkSetupHandler() = handler;
+}
+
+void ChatUtils::checkSetup()
+{
+    if (checkSetupHandler())
+        checkSetupHandler()();
+}
+
+void ChatUtils::renderMarkdown(QQuickTextDocument *document, const QString &markdown)
+{
+    if (!document || !document->textDocument())
+        return;
+    // A line break in a reply is a line break, as models write and chats show them, not the
+    // space Markdown makes of a single one: each becomes a hard break (two spaces before it).
+    QString text = markdown;
+    text.replace(QLatin1Char('\n'), QLatin1String("  \n"));
+    document->textDocument()->setMarkdown(
+        text,
+        QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                        | QTextDocument::MarkdownNoHTML));
 }
 
 } // namespace Tesselo::Chat

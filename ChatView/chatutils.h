@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickTextDocument>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 namespace Tesselo::Chat {
 
@@ -16,6 +19,18 @@ public:
     explicit ChatUtils(QObject *parent = nullptr);
 
     Q_INVOKABLE void copyToClipboard(const QString &text);
+    // Puts `text` into the current editor at its cursor, replacing the selection, as one undo
+    // step, and gives the editor the keyboard. False when no editor can take it.
+    Q_INVOKABLE static bool insertAtCursor(const QString &text);
+    // Shows `markdown` in `document` (a TextEdit's textDocument) as Qt's own Markdown reader
+    // renders GitHub's dialect, raw HTML left as typed text: "<b>" and std::vector<int> stay
+    // visible.
+    Q_INVOKABLE static void renderMarkdown(QQuickTextDocument *document, const QString &markdown);
+
+    // What "Check Setup" under a failed request opens: set by the plug-in, which knows the
+    // setup check's window. Without one the link does nothing.
+    static void setCheckSetupHandler(const std::function<void()> &handler);
+    static void checkSetup();
 };
 
 } // namespace Tesselo::Chat

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickItem>
+#include <QTimer>
 
 // The ChatView module's type registration, generated with the module. Referring to it keeps it,
 // and the registration it makes when the program starts, in every program that shows a chat,
@@ -15,7 +16,7 @@ void qml_register_types_ChatView();
 
 namespace Tesselo::Chat {
 
-ChatWidget::ChatWidget(QWidget *parent)
+ChatWidget::ChatWidget(QWidget *parent, const QString &surface)
     : QQuickWidget(parent)
 {
     volatile auto registration = &qml_register_types_ChatView;
@@ -23,19 +24,53 @@ ChatWidget::ChatWidget(QWidget *parent)
     setResizeMode(QQuickWidget::SizeRootObjectToView);
     // Where the module's qmldir lies among the resources; this Qt does not look there itself.
     engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    connect(this, &QQuickWidget::statusChanged, this, [this](QQuickWidget::Status status) {
+    // The conversation is reopened once the scene is ready, which may be after setSource returns.
+    connect(this, &QQuickWidget::statusChanged, this, [this, surface](QQuickWidget::Status status) {
+        if (status == QQuickWidget::Ready && !surface.isEmpty()) {
+            if (ChatRootView *root = rootView())
+                root->restoreLastConversation(surface);
+        }
         if (status != QQuickWidget::Error)
             return;
         for (const QQmlError &error : errors())
             Logger::instance().log(QStringLiteral("Chat view: %1").arg(error.toString()), true);
     });
+    setFocusPolicy(Qt::StrongFocus);
     setSource(QUrl(QStringLiteral("qrc:/qt/qml/ChatView/qml/RootItem.qml")));
+}
+
+void ChatWidget::focusInput()
+{
+    if (QQuickItem *root = rootObject())
+        QMetaObject::invokeMethod(root, "focusInput");
+}
+
+void ChatWidget::focusInEvent(QFocusEvent *event)
+{
+    QQuickWidget::focusInEvent(event);
+    focusInput();
+}
+
+void ChatWidget::showEvent(QShowEvent *event)
+{
+    QQuickWidget::showEvent(event);
+    // A chat comes into view because the user opened it, to type in it. The first scene shown in
+    // a window makes Qt create that window anew, which drops the keyboard focus: so the focus is
+    // given once the showing is done.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            return;
+        if (QWidget *top = window(); top && !top->isActiveWindow())
+            top->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+        focusInput();
+    });
 }
 
 void ChatWidget::clear()
 {
     if (QQuickItem *root = rootObject())
-        QMetaObject::invokeMethod(root, "clearChat");
+        QMetaObject::invokeMethod(root, "requestClear");
 }
 
 void ChatWidget::scrollToBottom()

@@ -14,7 +14,7 @@ NavigationPanel::NavigationPanel()
 
 Core::NavigationView NavigationPanel::createWidget()
 {
-    return {new ChatWidget, {}};
+    return {new ChatWidget(nullptr, QStringLiteral("sideBar")), {}};
 }
 
 } // namespace Tesselo::Chat

@@ -45,9 +45,11 @@ constexpr int charsPerToken = 4;
 // Prose, a block, prose, a block...: the shape of a typical answer about code.
 QString makeReply()
 {
+    // Markdown as models write it: emphasis, inline code, a list; the view renders it.
     const QString prose = QStringLiteral(
-        "The loop copies every element before it compares it, so the cost grows with the "
-        "size of the container. Take the elements by reference instead, and the copies go. ");
+        "The loop **copies every element** before it compares it, so the cost grows with the "
+        "size of the `std::vector<Item>`. Take the elements by reference instead:\n\n"
+        "- the copies go,\n- and `isValid()` sees the real item.\n\n");
     const QString block = QStringLiteral(
         "```cpp\nfor (const auto &item : items) {\n    if (item.isValid())\n        "
         "process(item);\n}\n```\n");
@@ -253,6 +255,17 @@ int runView(const QString &reply, int rounds, int tokensToStream)
     std::printf("%-28s %14.1f\n", "longest chunk, ms", bestMaxMs);
     std::printf("%-28s %14.1f\n", "whole reply, ms", bestTotalMs);
     std::printf("%-28s %14d\n", "chunks, no frame in 30 ms", frameless);
+    // The targets: the cost per chunk stays flat (at the last mark within twice that at 100
+    // tokens) and no chunk's frame takes longer than 16 ms.
+    const size_t last = tokensToStream >= 10000 ? 3 : tokensToStream >= 5000 ? 2 : 1;
+    if (tokensToStream >= 1000) {
+        const double ratio = best[last] / best[0];
+        std::printf("%-28s %14.2f  (%s)\n",
+                    qPrintable(QStringLiteral("chunk at %1 / at 100").arg(marks[last])),
+                    ratio,
+                    ratio <= 2.0 ? "within 2x" : "OVER 2x");
+    }
+    std::printf("%-28s %14s\n", "longest chunk under 16 ms", bestMaxMs < 16.0 ? "yes" : "NO");
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "settings/requestsettings.h"
 
 #include <coreplugin/icore.h>
+#include <utils/expected.h>
 
 #include <qt6keychain/keychain.h>
 
@@ -32,6 +33,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -265,6 +267,14 @@ struct ProbeFigures
                 {QLatin1String("tokensPerSecond"), tokensPerSecond}};
     }
 };
+
+// What the probe's request came to: the model's answer and its timing, or why there is none.
+struct ProbeReply
+{
+    QString text;
+    ProbeFigures figures;
+};
+using ProbeResult = Utils::expected_str<ProbeReply>;
 
 // What a finished listing or server GET came to.
 struct FetchOutcome
@@ -1148,7 +1158,37 @@ private:
                                                         : target.skipReason));
             return;
         }
+        sendProbe(target, [this, &target, title](const ProbeResult &reply) {
+            if (!reply) {
+                report(target, QStringLiteral("probe"), title, Status::Fail, reply.error());
+                return;
+            }
+            const ProbeFigures &figures = reply->figures;
+            const QString answer = oneLine(reply->text.trimmed(), 60);
+            const QString speed = figures.tokens == 1
+                                      ? Tr::tr("about 1 token")
+                                      : Tr::tr("about %1 tokens at %2 tokens/s")
+                                            .arg(figures.tokens)
+                                            .arg(QString::number(figures.tokensPerSecond, 'f', 1));
+            QString detail = Tr::tr("Answered in %1 (first byte after %2), %3.")
+                                 .arg(duration(figures.totalMs),
+                                      figures.firstByteMs >= 0 ? duration(figures.firstByteMs)
+                                                               : Tr::tr("an unknown time"),
+                                      speed);
+            detail += QLatin1Char(' ')
+                      + (answer.isEmpty() ? Tr::tr("The model suggested nothing here.")
+                                          : Tr::tr("Reply: %1").arg(quoted(answer)));
+            report(target, QStringLiteral("probe"), title, Status::Pass, detail, figures.toJson());
+        });
+    }
 
+    // Sends the request the target's settings make for the probe's input, bounded by the
+    // probe's own bound, and hands `done`, once, the model's answer and its timing, or the
+    // reason there is none as the verdict says it: how long it took, what the server or the
+    // network said (Qt's text names the URL tried) and what to do; or the bound that passed.
+    // After stop() it hands over nothing.
+    void sendProbe(const Target &target, const std::function<void(const ProbeResult &)> &done)
+    {
         const int bound = m_timeoutMs * probeBoundFactor;
         if (!m_probeHandler)
             m_probeHandler = new LLMCore::RequestHandler(this);
@@ -1163,15 +1203,14 @@ private:
         auto *deadline = new QTimer(this);
         deadline->setSingleShot(true);
 
-        const auto finish = [this, &target, title, deadline, settled](
-                                Status status, const QString &detail, const QJsonObject &figures) {
+        const auto finish = [this, deadline, settled, done](const ProbeResult &reply) {
             if (std::exchange(*settled, true))
                 return;
             deadline->stop();
             deadline->deleteLater();
             m_probeHandler->disconnect(this);
             m_probeId.clear();
-            report(target, QStringLiteral("probe"), title, status, detail, figures);
+            done(reply);
         };
         const auto figuresFor = [clock, firstByteMs](const QString &text) {
             ProbeFigures figures;
@@ -1203,50 +1242,29 @@ private:
                 this,
                 [id, finish, figuresFor](
                     const QString &text, const QJsonObject &request, bool complete) {
-                    if (!complete || request.value(QLatin1String("id")).toString() != id)
-                        return;
-                    const ProbeFigures figures = figuresFor(text);
-                    const QString answer = oneLine(text.trimmed(), 60);
-                    const QString speed
-                        = figures.tokens == 1
-                              ? Tr::tr("about 1 token")
-                              : Tr::tr("about %1 tokens at %2 tokens/s")
-                                    .arg(figures.tokens)
-                                    .arg(QString::number(figures.tokensPerSecond, 'f', 1));
-                    QString detail
-                        = Tr::tr("Answered in %1 (first byte after %2), %3.")
-                              .arg(duration(figures.totalMs),
-                                   figures.firstByteMs >= 0 ? duration(figures.firstByteMs)
-                                                            : Tr::tr("an unknown time"),
-                                   speed);
-                    detail += QLatin1Char(' ')
-                              + (answer.isEmpty() ? Tr::tr("The model suggested nothing here.")
-                                                  : Tr::tr("Reply: %1").arg(quoted(answer)));
-                    finish(Status::Pass, detail, figures.toJson());
+                    if (complete && request.value(QLatin1String("id")).toString() == id)
+                        finish(ProbeReply{text, figuresFor(text)});
                 });
         connect(m_probeHandler,
                 &LLMCore::RequestHandler::requestFinished,
                 this,
-                [this, &target, id, finish, figuresFor](
+                [this, &target, id, finish, clock](
                     const QString &requestId, bool success, const QString &error) {
                     if (requestId != id)
                         return;
-                    const ProbeFigures figures = figuresFor(QString());
                     const QString reason
                         = success ? Tr::tr("the reply ended without an answer") : oneLine(error);
-                    finish(Status::Fail,
-                           Tr::tr("The request failed after %1: %2. %3")
-                               .arg(duration(figures.totalMs), reason, probeHint(target, reason)),
-                           figures.toJson());
+                    finish(Utils::make_unexpected(
+                        Tr::tr("The request failed after %1: %2. %3")
+                            .arg(duration(clock->elapsed()), reason, probeHint(target, reason))));
                 });
-        connect(deadline, &QTimer::timeout, this, [this, id, finish, figuresFor, bound] {
+        connect(deadline, &QTimer::timeout, this, [this, id, finish, bound] {
             m_probeHandler->disconnect(this);
             m_probeHandler->cancelRequest(id);
-            finish(Status::Fail,
-                   Tr::tr("No complete answer within %1: the model is very slow or still "
-                          "loading. Try again, or choose a smaller model.")
-                       .arg(wholeSeconds(bound)),
-                   figuresFor(QString()).toJson());
+            finish(Utils::make_unexpected(
+                Tr::tr("No complete answer within %1: the model is very slow or still "
+                       "loading. Try again, or choose a smaller model.")
+                    .arg(wholeSeconds(bound))));
         });
 
         const LLMCore::LLMConfig config = probeConfig(target);
@@ -1255,13 +1273,17 @@ private:
         m_probeHandler->sendLLMRequest(config, QJsonObject{{QLatin1String("id"), id}});
     }
 
+    // What to do about a failed probe, read from the reason. The network's text names the URL
+    // tried, whose port may hold any digits, so the URL is not read.
     QString probeHint(const Target &target, const QString &reason) const
     {
-        if (reason.contains(QLatin1String("401")) || reason.contains(QLatin1String("403"))
-            || reason.contains(QLatin1String("nauthori"), Qt::CaseInsensitive)) {
+        static const QRegularExpression url(QStringLiteral("\\bhttps?://\\S*"));
+        const QString said = QString(reason).remove(url);
+        if (said.contains(QLatin1String("401")) || said.contains(QLatin1String("403"))
+            || said.contains(QLatin1String("nauthori"), Qt::CaseInsensitive)) {
             return statusHint(target, 401);
         }
-        if (reason.contains(QLatin1String("not found"), Qt::CaseInsensitive)) {
+        if (said.contains(QLatin1String("not found"), Qt::CaseInsensitive)) {
             return Tr::tr("Check \"Model:\" and \"URL:\" in %1.").arg(target.settingsBox);
         }
         return Tr::tr("With \"Enable Logging\" on (Tesselo > General), the request and the "

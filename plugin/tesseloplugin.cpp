@@ -9,6 +9,7 @@
 #include "tesseloconstants.h"
 
 #include "ChatView/chatoutputpane.h"
+#include "ChatView/chatutils.h"
 #include "ChatView/navigationpanel.h"
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
@@ -104,6 +105,8 @@ void TesseloPlugin::createChatHosts()
         chatOutputPane = new Chat::ChatOutputPane(this);
     if (!navigationPanel)
         navigationPanel = new Chat::NavigationPanel;
+    // A chat's failed request offers Check Setup; the window lives above the chat's layer.
+    Chat::ChatUtils::setCheckSetupHandler([] { Settings::showSetupCheckDialog(); });
 }
 
 void TesseloPlugin::createTesseloMenu()

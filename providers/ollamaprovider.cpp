@@ -52,6 +52,10 @@ void OllamaProvider::prepareRequest(QJsonObject &request, LLMCore::RequestType t
     parameters.writeTo(options, QLatin1String("num_predict"));
     if (request.contains(QLatin1String("stop")))
         options.insert(QLatin1String("stop"), request.take(QLatin1String("stop")));
+    // Above 0 the context size asked for; otherwise the server's own default (often smaller
+    // than the model allows, which cuts a long chat or file context short without a word).
+    if (parameters.ollamaContextWindow > 0)
+        options.insert(QLatin1String("num_ctx"), parameters.ollamaContextWindow);
 
     request.insert(QLatin1String("options"), options);
     request.insert(QLatin1String("keep_alive"), parameters.ollamaLivetime);
@@ -173,7 +177,8 @@ QStringList OllamaProvider::validateRequest(const QJsonObject &request, LLMCore:
                               {"top_k", {}},
                               {"num_predict", {}},
                               {"frequency_penalty", {}},
-                              {"presence_penalty", {}}};
+                              {"presence_penalty", {}},
+                              {"num_ctx", {}}};
     const QJsonObject fimTable{{"keep_alive", {}},
                                {"model", {}},
                                {"stream", {}},

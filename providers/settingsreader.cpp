@@ -52,6 +52,9 @@ SamplingParameters SettingsReader::samplingParameters(LLMCore::RequestType type)
     parameters.ollamaLivetime
         = completion ? Settings::codeCompletionSettings().fimOllamaLivetime.expandedValue()
                      : Settings::chatAssistantSettings().chatOllamaLivetime.expandedValue();
+    parameters.ollamaContextWindow
+        = completion ? Settings::codeCompletionSettings().ccOllamaContextWindow()
+                     : Settings::chatAssistantSettings().caOllamaContextWindow();
     return parameters;
 }
 

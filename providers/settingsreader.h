@@ -23,6 +23,8 @@ struct SamplingParameters
     std::optional<double> frequencyPenalty;
     std::optional<double> presencePenalty;
     QString ollamaLivetime;
+    // Ollama's context size, "num_ctx"; 0 or less leaves it to the server.
+    qint64 ollamaContextWindow = -1;
 
     enum class Penalties { Sent, NotSent };
     // Writes the fields under their JSON names into `target`, the length limit under the name

@@ -74,9 +74,12 @@ ChatAssistantSettings::ChatAssistantSettings()
     initIntegerAspect(caOllamaContextWindow,
                       "Tesselo.caOllamaContextWindow",
                       Tr::tr("Context Window:"),
-                      2048,
                       -1,
-                      10000);
+                      -1,
+                      262144);
+    caOllamaContextWindow.setToolTip(
+        Tr::tr("Context size Ollama runs the model with (num_ctx), in tokens. -1 or 0: the "
+               "server's default. Only Ollama."));
 
     initApiKey(chatApiKey, "Tesselo.chatApiKey", Tr::tr("API Key:"));
 

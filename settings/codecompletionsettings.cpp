@@ -121,9 +121,12 @@ CodeCompletionSettings::CodeCompletionSettings()
     initIntegerAspect(ccOllamaContextWindow,
                       "Tesselo.ccOllamaContextWindow",
                       Tr::tr("Context Window:"),
-                      2048,
                       -1,
-                      10000);
+                      -1,
+                      262144);
+    ccOllamaContextWindow.setToolTip(
+        Tr::tr("Context size Ollama runs the model with (num_ctx), in tokens. -1 or 0: the "
+               "server's default. Only Ollama."));
 
     initApiKey(apiKey, "Tesselo.apiKey", Tr::tr("API Key:"));
 

@@ -3,7 +3,8 @@
 import QtQuick
 import ChatView
 
-// One message bubble: its prose and fenced code parts stacked in order.
+// One message bubble: who speaks, then its prose and fenced code parts stacked in order; the
+// newest question can be edited and the newest reply generated again.
 Rectangle {
     id: root
 
@@ -14,16 +15,121 @@ Rectangle {
     property color fontColor
     property color codeBgColor
     property color selectionColor
+    // "You", or the model's name.
+    property string speaker
+    // A reply cut short by Stop: the message's "stopped" role.
+    required property bool stopped
+    property bool canEdit: false
+    property bool canRegenerate: false
 
-    height: column.height
+    signal editRequested()
+    signal regenerateRequested()
+
+    height: column.height + 8
     radius: 8
+
+    // A small text button of the bubble's header, drawn in the bubble's colours.
+    component BubbleButton: Rectangle {
+        id: bubbleButton
+
+        property string text
+        signal clicked()
+
+        implicitWidth: buttonLabel.implicitWidth + 12
+        implicitHeight: buttonLabel.implicitHeight + 4
+        radius: 3
+        color: buttonArea.containsMouse ? Qt.rgba(0.5, 0.5, 0.5, 0.25) : "transparent"
+
+        Text {
+            id: buttonLabel
+
+            anchors.centerIn: parent
+            text: bubbleButton.text
+            font.pointSize: 8
+            color: root.fontColor
+            opacity: buttonArea.containsMouse ? 1 : 0.75
+        }
+        MouseArea {
+            id: buttonArea
+
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: bubbleButton.clicked()
+        }
+    }
 
     Column {
         id: column
 
-        anchors.verticalCenter: parent.verticalCenter
+        y: 4
         width: parent.width
         spacing: 5
+
+        Item {
+            width: column.width
+            height: Math.max(speakerLabel.implicitHeight, editButton.implicitHeight)
+
+            // A long model name gives way; "(stopped)" always shows.
+            TextMetrics {
+                id: speakerWidth
+
+                font: speakerLabel.font
+                text: root.speaker
+            }
+            Text {
+                id: speakerLabel
+
+                objectName: "speakerLabel"
+                x: 10
+                width: Math.min(speakerWidth.advanceWidth + 1, buttons.x - x - 10
+                                - (root.stopped ? stoppedLabel.implicitWidth + 6 : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.speaker
+                elide: Text.ElideRight
+                font.bold: true
+                font.pointSize: 9
+                color: root.fontColor
+            }
+            Text {
+                id: stoppedLabel
+
+                objectName: "stoppedLabel"
+                anchors.left: speakerLabel.right
+                anchors.leftMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.stopped
+                text: qsTr("(stopped)")
+                font.italic: true
+                font.pointSize: 9
+                color: root.fontColor
+                opacity: 0.75
+            }
+
+            Row {
+                id: buttons
+
+                anchors.right: parent.right
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+
+                BubbleButton {
+                    id: editButton
+
+                    objectName: "editButton"
+                    visible: root.canEdit
+                    text: qsTr("Edit")
+                    onClicked: root.editRequested()
+                }
+                BubbleButton {
+                    objectName: "regenerateButton"
+                    visible: root.canRegenerate
+                    text: qsTr("Regenerate")
+                    onClicked: root.regenerateRequested()
+                }
+            }
+        }
 
         Repeater {
             id: partsRepeater
@@ -45,10 +151,11 @@ Rectangle {
                     id: textComponent
 
                     TextBlock {
-                        height: implicitHeight + 10
-                        verticalAlignment: Text.AlignVCenter
                         leftPadding: 10
-                        text: part.text
+                        rightPadding: 10
+                        topPadding: 2
+                        bottomPadding: 2
+                        markdown: part.text
                         color: root.fontColor
                         selectionColor: root.selectionColor
                     }

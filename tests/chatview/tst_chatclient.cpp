@@ -422,6 +422,65 @@ private slots:
         QCOMPARE(contents(model), (QStringList{"Hello?", "Again", "Hi."}));
     }
 
+    // A blank question is nothing to ask: no user turn, no request, and the running reply goes on.
+    void aBlankQuestionSendsNothingAndLeavesTheRunningReply()
+    {
+        m_server->enqueue(ollamaStream({"Still", " here"}).step());
+        ChatModel model;
+        ClientInterface client(&model);
+        client.sendMessage("First");
+        QVERIFY(m_server->waitForRequests(1));
+        for (const QString &blank : {QString(), QString("   "), QString("\n\t ")})
+            client.sendMessage(blank);
+        QVERIFY(client.isRunning());
+        QVERIFY(m_server->sendPieces(3));
+        QTRY_COMPARE(contents(model), (QStringList{"First", "Still here"}));
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    // A question over the limit alone stays in the conversation, and the reason is given; no
+    // body of only a system entry (which some APIs refuse) goes out.
+    void aQuestionOverTheLimitIsKeptAndNothingIsSent_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("promptTemplate");
+        QTest::newRow("Ollama") << "Ollama"
+                                << "Ollama Auto Chat";
+        QTest::newRow("Claude") << "Claude"
+                                << "Claude Chat";
+    }
+    void aQuestionOverTheLimitIsKeptAndNothingIsSent()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, promptTemplate);
+        configure(provider, promptTemplate, m_server->baseUrl());
+        m_server->setDefaultReply(ScriptedReply::json(200, "{}"));
+        ChatModel model;
+        model.setTokensThreshold(1000);
+        ClientInterface client(&model);
+        QSignalSpy errors(&client, &ClientInterface::errorOccurred);
+        const QString question(4004, 'q');
+        client.sendMessage(question);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().contains("1001 of 1000 tokens"),
+                 qPrintable(errors.at(0).at(0).toString()));
+        QCOMPARE(contents(model), QStringList{question});
+        QVERIFY(!client.isRunning());
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestCount(), 0);
+
+        // Older messages give way, the newest question goes whole.
+        client.sendMessage(QString(3000, 'n'));
+        QVERIFY(m_server->waitForRequests(1));
+        QStringList users;
+        for (const QJsonValue &message : messagesOf(m_server->lastRequest())) {
+            if (message["role"] == "user")
+                users << message["content"].toString();
+        }
+        QCOMPARE(users, QStringList{QString(3000, 'n')});
+        QCOMPARE(model.rowCount(), 2);
+    }
+
     void aFailedRequestReachesErrorOccurred_data()
     {
         QTest::addColumn<ScriptedReply>("reply");

@@ -1,3 +1,5 @@
+#include "chatviewtesting.h"
+
 #include "ChatView/chatmodel.h"
 #include "ChatView/chatrootview.h"
 #include "ChatView/chatserializer.h"
@@ -61,6 +63,17 @@ QJsonObject jsonOf(const QString &path)
 {
     return QJsonDocument::fromJson(readAll(path)).object();
 }
+
+// Chats go to `server` as a local Ollama.
+void chatWith(const TestSupport::TestModelServer &server)
+{
+    auto &general = Settings::generalSettings();
+    general.caProvider.setValue("Ollama");
+    general.caTemplate.setValue("Ollama Auto Chat");
+    general.caUrl.setValue(server.baseUrl());
+}
+
+using ChatViewTesting::ollamaLine;
 
 // The timestamp every suggested name ends with.
 const QString timestampPattern = QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d");
@@ -149,8 +162,11 @@ private slots:
         QTest::addColumn<QString>("error");      // %1: the path
 
         QTest::newRow("no such file")
-            << QByteArray() << false << "Failed to open file for reading: %1";
-        QTest::newRow("a folder") << QByteArray() << true << "Failed to open file for reading: %1";
+            << QByteArray() << false
+            << "Failed to open file for reading: %1: No such file or directory";
+        QTest::newRow("a folder")
+            << QByteArray() << true
+            << "Failed to open file for reading: %1: file to open is a directory";
         QTest::newRow("not JSON") << QByteArray("{\"version\": \"0.1\", \"messages\": [") << false
                                   << "JSON parse error: ";
         QTest::newRow("another version") << QByteArray(R"({"version": "0.2", "messages": []})")
@@ -161,6 +177,15 @@ private slots:
             << QByteArray(R"({"version": 0.1, "messages": []})") << false
             << "Unsupported version: ";
         QTest::newRow("an array") << QByteArray("[]") << false << "Unsupported version: ";
+        QTest::newRow("a role out of range")
+            << QByteArray(R"({"version": "0.1", "messages": [{"role": 1}, {"role": 5}]})") << false
+            << "Failed to deserialize chat data: message 2 has an unknown role: 5";
+        QTest::newRow("a role as text")
+            << QByteArray(R"({"version": "0.1", "messages": [{"role": "user"}]})") << false
+            << "Failed to deserialize chat data: message 1 has an unknown role: \"user\"";
+        QTest::newRow("a role with a fraction")
+            << QByteArray(R"({"version": "0.1", "messages": [{"role": 1.5}]})") << false
+            << "Failed to deserialize chat data: message 1 has an unknown role: 1.5";
     }
     void aFileThatCannotBeLoadedLeavesTheConversation()
     {
@@ -192,6 +217,7 @@ private slots:
         view.loadHistory(path);
         QVERIFY2(log.contains("Failed to load chat history: " + result.error()),
                  qPrintable(log.all()));
+        QCOMPARE(view.statusMessage(), "Failed to load chat history: " + result.error());
         QCOMPARE(contents(*view.chatModel()), QStringList{"Keep me"});
         QCOMPARE(reset.count(), 0);
         // The conversation still autosaves to its own file.
@@ -222,7 +248,7 @@ private slots:
         QCOMPARE(model.totalTokens(), 5);
     }
 
-    void loadingAConversationOverTheLimitKeepsItsNewestMessages()
+    void loadingAConversationOverTheLimitKeepsItWhole()
     {
         QJsonArray messages;
         for (const char fill : {'a', 'b', 'c'})
@@ -231,11 +257,17 @@ private slots:
         QVERIFY(writeFile(
             path, QJsonDocument(QJsonObject{{"version", "0.1"}, {"messages", messages}}).toJson()));
 
-        ChatModel model;
-        model.setTokensThreshold(1000);
-        QVERIFY(ChatSerializer::loadFromFile(&model, path));
-        QCOMPARE(contents(model), QStringList{QString(2400, 'c')});
-        QCOMPARE(model.totalTokens(), 600);
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(1000);
+        ChatRootView view;
+        QVERIFY(view.loadHistory(path));
+        const QStringList whole{QString(2400, 'a'), QString(2400, 'b'), QString(2400, 'c')};
+        QCOMPARE(contents(*view.chatModel()), whole);
+        QCOMPARE(view.chatModel()->totalTokens(), 1800);
+        // Nor does the next autosave cut its file.
+        view.chatModel()->addMessage("A reply", ChatModel::Assistant, "{r}");
+        view.autosave();
+        QCOMPARE(jsonOf(path).value("messages").toArray().size(), 4);
+        Settings::chatAssistantSettings().caTokensThreshold.setValue(8000);
     }
 
     void theSuggestedNameIsTheFirstLineMadeSafeAndTheTime_data()
@@ -254,6 +286,15 @@ private slots:
                                                          << "C___Qt______x_y___-__z_1_";
         QTest::newRow("a blank first line") << "   \nsecond"
                                             << "_";
+        // The 30th code unit is the first half of an emoji: the cut comes before it.
+        QTest::newRow("an emoji cut at 30 does not keep the folder steps")
+            << QString::fromUtf8("../../escaped-by-emoji-12345_\U0001F600 rest")
+            << "______escaped-by-emoji-12345__";
+        QTest::newRow("an emoji cut at 30 does not keep a slash")
+            << QString::fromUtf8("Explain src/main.cpp and why_\U0001F600")
+            << "Explain_src_main_cpp_and_why__";
+        QTest::newRow("an emoji is one character, one _")
+            << QString::fromUtf8("\U0001F600 smile") << "__smile_";
     }
     void theSuggestedNameIsTheFirstLineMadeSafeAndTheTime()
     {
@@ -269,6 +310,21 @@ private slots:
         const QRegularExpression expected('^' + QRegularExpression::escape(piece) + timestampPattern
                                           + '$');
         QVERIFY2(expected.match(name).hasMatch(), qPrintable(name));
+
+        // Written where it belongs: one file right in the history folder, no folder made.
+        view.autosave();
+        const QDir history(m_historyDir);
+        if (firstMessage.isNull()) {
+            QVERIFY(history.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+            return;
+        }
+        QCOMPARE(history.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{name + ".json"});
+        QCOMPARE(QFileInfo(view.getAutosaveFilePath()).absolutePath(),
+                 QFileInfo(m_historyDir).absoluteFilePath());
+        const QStringList above
+            = QDir(m_historyDir + "/../..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY2(above.filter("escaped").isEmpty(), qPrintable(above.join(", ")));
     }
 
     void autosaveCreatesAFileThenOverwritesItAndStartsANewOneAfterClear()
@@ -359,7 +415,9 @@ private slots:
         QFAIL("the minute changed during every attempt");
     }
 
-    void aLoadedChatAutosavesToItsFileAndAManualSaveChangesNothing()
+    // Save As gives the conversation its new file: autosave follows it there, the old file
+    // stays as it was.
+    void aLoadedChatAutosavesToItsFileAndSaveAsMovesItToTheNewOne()
     {
         ChatModel source;
         source.addMessage("Old question", ChatModel::User, {});
@@ -373,29 +431,103 @@ private slots:
         QCOMPARE(contents(*view.chatModel()), QStringList{"Old question"});
         QCOMPARE(view.getAutosaveFilePath(), loaded);
 
+        QVERIFY(!view.unsaved());
+        view.chatModel()->addMessage("New answer", ChatModel::Assistant, "{r}");
+        QVERIFY(view.unsaved());
+        view.saveChat(); // its own file, no dialog
+        QVERIFY(!view.unsaved());
+        QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 2);
+
         const QString copy = m_files.filePath("copy.json");
         view.saveHistory(copy);
-        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 1);
-        QCOMPARE(view.getAutosaveFilePath(), loaded);
+        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 2);
+        QCOMPARE(view.getAutosaveFilePath(), copy);
 
-        view.chatModel()->addMessage("New answer", ChatModel::Assistant, "{r}");
+        view.chatModel()->addMessage("More", ChatModel::User, {});
         view.autosave();
+        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 3);
         QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 2);
-        QCOMPARE(jsonOf(copy).value("messages").toArray().size(), 1);
+    }
+
+    // Stop keeps what the view shows: the file gets the question and the reply as far as it
+    // came, marked as stopped, and loads back so.
+    void aStoppedReplyIsSavedAsShown()
+    {
+        TestSupport::TestModelServer server;
+        server.enqueue(
+            TestSupport::ScriptedReply::stream({ollamaLine("Half"), ollamaLine(" more")}).step());
+        chatWith(server);
+
+        ChatRootView view;
+        view.sendMessage("Question");
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(server.sendPieces(1));
+        QTRY_COMPARE(view.chatModel()->rowCount(), 2);
+        view.cancelRequest();
+
+        const QString path = view.getAutosaveFilePath();
+        QVERIFY(QFileInfo::exists(path));
+        const QJsonArray messages = jsonOf(path).value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1)["content"].toString(), "Half");
+        QCOMPARE(messages.at(1)["stopped"].toBool(), true);
+        QVERIFY(!view.unsaved());
+
+        ChatRootView reopened;
+        QVERIFY(reopened.loadHistory(path));
+        QCOMPARE(reopened.chatModel()->getChatHistory(), view.chatModel()->getChatHistory());
+    }
+
+    // A reply still streaming belongs to the conversation it was asked in: Clear and Load stop
+    // it, so it never lands in the next conversation nor in its file.
+    void clearingOrLoadingStopsTheRunningReply_data()
+    {
+        QTest::addColumn<bool>("load"); // else Clear
+        QTest::newRow("Clear") << false;
+        QTest::newRow("Load") << true;
+    }
+    void clearingOrLoadingStopsTheRunningReply()
+    {
+        QFETCH(bool, load);
+        TestSupport::TestModelServer server;
+        server.enqueue(TestSupport::ScriptedReply::stream(
+                           {ollamaLine("Old"), ollamaLine(" reply"), ollamaLine({}, true)})
+                           .step());
+        chatWith(server);
+        ChatModel other;
+        other.addMessage("Loaded question", ChatModel::User, {});
+        const QString loaded = m_files.filePath("other.json");
+        QVERIFY(ChatSerializer::saveToFile(&other, loaded));
+
+        ChatRootView view;
+        QSignalSpy closed(&server, &TestSupport::TestModelServer::connectionClosed);
+        view.sendMessage("Old question");
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(server.sendPieces(1));
+        QTRY_COMPARE(view.chatModel()->rowCount(), 2);
+        QVERIFY(view.isRequestRunning());
+
+        if (load)
+            QVERIFY(view.loadHistory(loaded));
+        else
+            view.clearChat();
+        QVERIFY(!view.isRequestRunning());
+        QTRY_VERIFY(closed.count() >= 1);
+        server.sendPieces(2, 200); // what the server would still have said
+        QTest::qWait(100);
+
+        QCOMPARE(contents(*view.chatModel()),
+                 load ? QStringList{"Loaded question"} : QStringList{});
+        QCOMPARE(jsonOf(loaded).value("messages").toArray().size(), 1);
+        QVERIFY(QDir(m_historyDir).entryList(QDir::Files).isEmpty());
     }
 
     void aCompleteReplyIsAutosaved()
     {
         TestSupport::TestModelServer server;
-        server.setDefaultReply(TestSupport::ScriptedReply::stream(
-            {R"({"message":{"role":"assistant","content":"Pong"},"done":false})"
-             "\n",
-             R"({"message":{"role":"assistant","content":""},"done":true})"
-             "\n"}));
-        auto &general = Settings::generalSettings();
-        general.caProvider.setValue("Ollama");
-        general.caTemplate.setValue("Ollama Auto Chat");
-        general.caUrl.setValue(server.baseUrl());
+        server.setDefaultReply(
+            TestSupport::ScriptedReply::stream({ollamaLine("Pong"), ollamaLine({}, true)}));
+        chatWith(server);
 
         ChatRootView view;
         view.sendMessage("Ping");
@@ -441,7 +573,7 @@ private slots:
         QTest::newRow("the folder is a file") << "blocker/chat.json"
                                               << "Failed to create directory structure";
         QTest::newRow("the path is a folder") << "folder.json"
-                                              << "Failed to open file for writing: %1";
+                                              << "Failed to open file for writing: %1: ";
     }
     void aSaveThatCannotBeDoneReportsWhyAndKeepsTheOldFile()
     {
@@ -458,8 +590,11 @@ private slots:
         view.chatModel()->addMessage("Unsaved", ChatModel::User, {});
         const SerializationResult result = ChatSerializer::saveToFile(view.chatModel(), path);
         QVERIFY(!result);
-        QCOMPARE(result.error(), QString(error).replace("%1", path));
+        QVERIFY2(result.error().startsWith(QString(error).replace("%1", path)),
+                 qPrintable(result.error()));
         view.saveHistory(path);
+        // The chat says so where the user looks, with the reason.
+        QCOMPARE(view.statusMessage(), "Failed to save chat history: " + result.error());
         QVERIFY2(log.contains("Failed to save chat history: " + result.error()),
                  qPrintable(log.all()));
         QCOMPARE(readAll(scratch.filePath("blocker")), QByteArray("not a folder"));

@@ -12,7 +12,9 @@
 #include <coreplugin/host/navigationwidget.h>
 #include <coreplugin/host/outputpanearea.h>
 
+#include <QApplication>
 #include <QQuickWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -23,6 +25,7 @@ using namespace ChatViewTesting;
 using Core::Internal::MainWindow;
 using Tesselo::Chat::ChatModel;
 using Tesselo::Chat::ChatOutputPane;
+using Tesselo::Chat::ChatRootView;
 using Tesselo::Chat::ChatWidget;
 using Tesselo::Chat::NavigationPanel;
 
@@ -138,8 +141,11 @@ private slots:
         QCOMPARE(m_pane->priorityInStatusBar(), -40);
     }
 
+    // The area's clear is the chat's own Clear: a new conversation, asked for first while the
+    // old one is unsaved.
     void theAreasClearEmptiesTheChatAndItsTokenBadge()
     {
+        Settings::chatAssistantSettings().useChatSystemPrompt.setValue(false);
         Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
         area->showPane("TesseloChat");
         ChatModel *model = modelOf(area->pane("TesseloChat"));
@@ -149,9 +155,23 @@ private slots:
         QVERIFY(badge->property("text").toString() != "tokens:0/8000");
 
         area->clearButton()->click();
+        auto *dialog = m_pane->chatWidget()->rootView()->findChild<QObject *>("clearDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(model->rowCount(), 4);
+        QMetaObject::invokeMethod(dialog, "accept");
         QCOMPARE(model->rowCount(), 0);
         QCOMPARE(model->totalTokens(), 0);
         QCOMPARE(badge->property("text").toString(), "tokens:0/8000");
+
+        // Saved, it asks nothing.
+        fill(model, 2);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(m_pane->chatWidget()->rootView()->saveHistory(m_files.filePath("saved.json")));
+        area->clearButton()->click();
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(QFile::exists(m_files.filePath("saved.json")));
+        Settings::chatAssistantSettings().useChatSystemPrompt.setValue(true);
     }
 
     void showingThePaneScrollsTheChatToItsEnd()
@@ -202,6 +222,11 @@ private slots:
         ChatModel *sideModel = modelOf(view);
         QVERIFY(sideModel && sideModel != paneModel);
         QCOMPARE(sideModel->rowCount(), 0);
+        // The keyboard is in its input: what the user types next lands there.
+        QQuickItem *input = findItem(qobject_cast<ChatWidget *>(view)->rootView(), "messageInput");
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
+        QCOMPARE(input->property("text").toString(), "typed");
 
         sideModel->addMessage("Only here", ChatModel::User, {});
         QCOMPARE(paneModel->rowCount(), 2);
@@ -209,7 +234,50 @@ private slots:
         QCOMPARE(sideModel->rowCount(), 1);
     }
 
+    // Each chat surface reopens the conversation it showed last, from its file, while autosave
+    // is on; a cleared chat starts empty next time too.
+    // The pane's chat is made when it is first asked for, so the conversation is reopened then.
+    void aChatReopensItsLastConversationAtStart()
+    {
+        auto &chat = Settings::chatAssistantSettings();
+        chat.caAutosave.setValue(true);
+        ChatRootView *root = paneRoot();
+        fill(root->chatModel(), 2);
+        const QString file = m_files.filePath("kept.json");
+        QVERIFY(root->saveHistory(file));
+        m_pane.reset();
+
+        m_pane = std::make_unique<ChatOutputPane>();
+        root = paneRoot();
+        QCOMPARE(root->chatModel()->rowCount(), 2);
+        QCOMPARE(root->conversationFile(), file);
+        QVERIFY(!root->unsaved());
+        // A side bar chat has its own: none yet.
+        auto side = std::unique_ptr<QWidget>(m_panel->createWidget().widget);
+        QCOMPARE(modelOf(side.get())->rowCount(), 0);
+
+        root->clearChat();
+        m_pane.reset();
+        m_pane = std::make_unique<ChatOutputPane>();
+        QCOMPARE(paneRoot()->chatModel()->rowCount(), 0);
+        QVERIFY(QFile::exists(file));
+
+        // With autosave off nothing is reopened.
+        QVERIFY(paneRoot()->saveHistory(file));
+        m_pane.reset();
+        chat.caAutosave.setValue(false);
+        m_pane = std::make_unique<ChatOutputPane>();
+        QCOMPARE(paneRoot()->chatModel()->rowCount(), 0);
+    }
+
 private:
+    // The pane's chat as the output area would first ask for it.
+    ChatRootView *paneRoot() const
+    {
+        return qobject_cast<ChatWidget *>(m_pane->outputWidget(nullptr))->rootView();
+    }
+
+    QTemporaryDir m_files;
     std::unique_ptr<QmlWarningCatcher> m_warnings;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ChatOutputPane> m_pane;

@@ -130,44 +130,82 @@ private slots:
         QCOMPARE(model.lastMessageId(), added.constLast().id);
     }
 
-    void theOldestMessagesGoOnceTheTotalPassesTheThreshold_data()
+    // The limit decides what a request carries, never what the conversation keeps: every
+    // message stays, the oldest are left out of the request first, and the newest question is
+    // always sent, unless it alone is over the limit.
+    void theLimitDecidesWhatIsSentNotWhatIsKept_data()
     {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("fixed");     // system prompt and shared files
+        QTest::addColumn<QString>("roles"); // u: a question, a: a reply
         QTest::addColumn<QList<int>>("tokens");
-        QTest::addColumn<QList<int>>("kept");
-        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<bool>("questionFits");
 
-        // The threshold is 1000.
-        QTest::newRow("1200 passes it: the first goes")
-            << QList<int>{600, 600} << QList<int>{1} << 600;
-        QTest::newRow("exactly 1000 keeps both")
-            << QList<int>{500, 500} << QList<int>{0, 1} << 1000;
-        QTest::newRow("as many go as needed")
-            << QList<int>{300, 300, 300, 600} << QList<int>{2, 3} << 900;
-        QTest::newRow("one message over it alone empties the model")
-            << QList<int>{200, 1001} << QList<int>{} << 0;
+        QTest::newRow("all fit") << 1000 << 0 << "uau" << QList<int>{100, 100, 100}
+                                 << QList<int>{0, 1, 2} << true;
+        QTest::newRow("a total exactly at the limit sends all")
+            << 1000 << 0 << "ua" << QList<int>{500, 500} << QList<int>{0, 1} << true;
+        QTest::newRow("the oldest are left out first")
+            << 1000 << 0 << "uauau" << QList<int>{300, 300, 300, 300, 300} << QList<int>{2, 3, 4}
+            << true;
+        QTest::newRow("what is sent starts with a question")
+            << 1000 << 0 << "uauau" << QList<int>{300, 200, 300, 300, 200} << QList<int>{2, 3, 4}
+            << true;
+        QTest::newRow("the system prompt and files take their share")
+            << 1000 << 500 << "uau" << QList<int>{300, 300, 300} << QList<int>{2} << true;
+        QTest::newRow("the newest question goes even when the prompt leaves no room")
+            << 1000 << 900 << "uau" << QList<int>{100, 100, 200} << QList<int>{2} << true;
+        QTest::newRow("a question over the limit alone: nothing is sent, all is kept")
+            << 1000 << 0 << "uau" << QList<int>{100, 100, 1001} << QList<int>{} << false;
+        QTest::newRow("an unanswered question is not sent again")
+            << 1000 << 0 << "uauu" << QList<int>{100, 100, 100, 100} << QList<int>{0, 1, 3} << true;
+        QTest::newRow("the reply being received counts when it fits")
+            << 1000 << 0 << "uaua" << QList<int>{100, 100, 100, 300} << QList<int>{0, 1, 2, 3}
+            << true;
+        QTest::newRow("a reply grown past the limit is kept, not sent")
+            << 1000 << 0 << "ua" << QList<int>{100, 2000} << QList<int>{0} << true;
     }
-    void theOldestMessagesGoOnceTheTotalPassesTheThreshold()
+    void theLimitDecidesWhatIsSentNotWhatIsKept()
     {
+        QFETCH(int, limit);
+        QFETCH(int, fixed);
+        QFETCH(QString, roles);
         QFETCH(QList<int>, tokens);
-        QFETCH(QList<int>, kept);
-        QFETCH(int, total);
+        QFETCH(QList<int>, sent);
+        QFETCH(bool, questionFits);
 
         ChatModel model;
         model.setTokensThreshold(1000);
         QStringList all;
+        int total = 0;
         for (int i = 0; i < tokens.size(); ++i) {
             all.append(ofTokens(tokens.at(i), QChar('a' + i)));
-            model.addMessage(all.constLast(), ChatModel::User, {});
+            const bool user = roles.at(i) == 'u';
+            model.addMessage(all.constLast(),
+                             user ? ChatModel::User : ChatModel::Assistant,
+                             user ? QString() : QStringLiteral("r%1").arg(i));
+            total += tokens.at(i);
         }
-        QStringList expected;
-        for (int index : kept)
-            expected.append(all.at(index));
-        QCOMPARE(contents(model), expected);
+        QCOMPARE(contents(model), all);
         QCOMPARE(model.totalTokens(), total);
-        QCOMPARE(model.rowCount(), int(expected.size()));
+
+        const ChatModel::RequestHistory history = model.messagesForRequest(limit, fixed);
+        QStringList expected;
+        int sentTokens = 0;
+        for (int index : sent) {
+            expected.append(all.at(index));
+            sentTokens += tokens.at(index);
+        }
+        QStringList actual;
+        for (const Message &message : history.messages)
+            actual.append(message.content);
+        QCOMPARE(actual, expected);
+        QCOMPARE(history.tokens, sentTokens);
+        QCOMPARE(history.questionFits, questionFits);
     }
 
-    void aLowerThresholdIsAnnouncedAndAppliesAtTheNextMessage()
+    void aLowerThresholdIsAnnouncedAndChangesOnlyWhatIsSent()
     {
         ChatModel model;
         model.setTokensThreshold(2000);
@@ -179,11 +217,11 @@ private slots:
         model.setTokensThreshold(1000);
         QCOMPARE(thresholdChanged.count(), 1);
         QCOMPARE(model.tokensThreshold(), 1000);
-        QCOMPARE(model.rowCount(), 2);
 
         model.addMessage(ofTokens(50), ChatModel::User, {});
-        QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.totalTokens(), 950);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.totalTokens(), 1850);
+        QCOMPARE(model.messagesForRequest(model.tokensThreshold(), 0).messages.size(), 1);
     }
 
     void clearEmptiesTheModelAndAnnouncesTheResetLast()
@@ -209,10 +247,11 @@ private slots:
         model.addMessage("hello", ChatModel::Assistant, "r1");
 
         const QHash<int, QByteArray> names = model.roleNames();
-        QCOMPARE(names.size(), 3);
+        QCOMPARE(names.size(), 4);
         QCOMPARE(names.value(Qt::UserRole), QByteArray("roleType"));
         QCOMPARE(names.value(Qt::UserRole + 1), QByteArray("content"));
         QCOMPARE(names.value(Qt::UserRole + 2), QByteArray("parts"));
+        QCOMPARE(names.value(Qt::UserRole + 3), QByteArray("stopped"));
 
         const QVariant role = model.data(model.index(1), Qt::UserRole);
         QCOMPARE(role.metaType(), QMetaType::fromType<ChatModel::ChatRole>());
@@ -225,7 +264,7 @@ private slots:
 
     // The bubbles show each message through its parts model, so it must follow the message: a
     // streamed reply updates it in place and says nothing of the text to the view again, and a
-    // message dropped by the limit or by clear takes its parts model with it.
+    // message taken away (a reply to generate again) or cleared takes its parts model with it.
     void eachMessagesPartsModelFollowsItsText()
     {
         ChatModel model;
@@ -248,16 +287,17 @@ private slots:
         model.addMessage(grown, ChatModel::Assistant, "r1");
         QCOMPARE(partsOf(1), reply);
         QCOMPARE(reply->parts(), model.processMessageContent(grown));
-        QCOMPARE(partChanges.count(), 1);    // the open block closed
+        QCOMPARE(partChanges.count(), 0);    // the open block closed on the code it showed
         QCOMPARE(partInsertions.count(), 1); // the prose after it
         QCOMPARE(rowChanges.count(), 1);
         QCOMPARE(rowChanges.at(0).at(2).value<QList<int>>(), QList<int>{ChatModel::Content});
 
-        model.setTokensThreshold(1000);
-        model.addMessage(ofTokens(700), ChatModel::User, {}); // 400 + 6 + 700: the question goes
-        QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(partsOf(0), reply);
-        QTRY_VERIFY(question.isNull());
+        QPointer<MessagePartsModel> removed = reply;
+        model.removeFrom(1);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.totalTokens(), 400);
+        QCOMPARE(partsOf(0), question.data());
+        QTRY_VERIFY(removed.isNull());
 
         QPointer<MessagePartsModel> last = partsOf(0);
         model.clear();
@@ -309,10 +349,13 @@ private slots:
             << QString("Intro\n```cpp\nint a;\n```\nDone")
             << QList<MessagePart>{text("Intro"), code("int a;", "cpp"), text("Done")};
         QTest::newRow("a fence without a language")
-            << QString("```\ncode```") << QList<MessagePart>{code("code")};
-        QTest::newRow("a fence on one line")
-            << QString("Use ``` x + 1``` here")
-            << QList<MessagePart>{text("Use"), code("x + 1"), text("here")};
+            << QString("```\ncode\n```") << QList<MessagePart>{code("code")};
+        QTest::newRow("backticks inside prose are no fence")
+            << QString("Use ``` x + 1``` here, or write ``` to open a block.")
+            << QList<MessagePart>{text("Use ``` x + 1``` here, or write ``` to open a block.")};
+        QTest::newRow("a line of inline backticks is no fence")
+            << QString("``` ``` is three backticks\nmore")
+            << QList<MessagePart>{text("``` ``` is three backticks\nmore")};
         QTest::newRow("prose, block, prose, block, prose")
             << QString("One\n```py\nprint(1)\n```\nTwo\n```\nls -l\n```\nThree")
             << QList<MessagePart>{
@@ -320,13 +363,44 @@ private slots:
         QTest::newRow("blocks back to back: no empty text between")
             << QString("```a\n1\n```\n\n```b\n2\n```")
             << QList<MessagePart>{code("1", "a"), code("2", "b")};
-        QTest::newRow("an unclosed fence stays in the text")
+        QTest::newRow("an unclosed fence is a block growing to the end")
             << QString("Start\n```cpp\nint b;")
-            << QList<MessagePart>{text("Start\n```cpp\nint b;")};
+            << QList<MessagePart>{text("Start"), code("int b;", "cpp")};
         QTest::newRow("a closed block, then an unclosed one")
             << QString("```\nx\n```\nthen\n```js\nlet")
-            << QList<MessagePart>{code("x"), text("then\n```js\nlet")};
-        QTest::newRow("an empty block") << QString("``````") << QList<MessagePart>{code("")};
+            << QList<MessagePart>{code("x"), text("then"), code("let", "js")};
+        QTest::newRow("an empty block") << QString("```\n```") << QList<MessagePart>{code("")};
+        QTest::newRow("c++") << QString("```c++\nint x;\n```")
+                             << QList<MessagePart>{code("int x;", "c++")};
+        QTest::newRow("c#") << QString("```c#\nvar x = 1;\n```")
+                            << QList<MessagePart>{code("var x = 1;", "c#")};
+        QTest::newRow("objective-c") << QString("```objective-c\n[a b];\n```")
+                                     << QList<MessagePart>{code("[a b];", "objective-c")};
+        QTest::newRow("the language is the first word of the info")
+            << QString("``` python title=\"a.py\"\npass\n```")
+            << QList<MessagePart>{code("pass", "python")};
+        QTest::newRow("the first line keeps its indentation")
+            << QString("```py\n    return 1\n  \n```")
+            << QList<MessagePart>{code("    return 1\n  ", "py")};
+        QTest::newRow("only the line breaks around the code are trimmed")
+            << QString("```\n\n  x\n\n```") << QList<MessagePart>{code("  x")};
+        QTest::newRow("tilde fence")
+            << QString("~~~sh\nls\n~~~") << QList<MessagePart>{code("ls", "sh")};
+        QTest::newRow("backticks do not close a tilde fence")
+            << QString("~~~\na\n```\nb\n~~~") << QList<MessagePart>{code("a\n```\nb")};
+        QTest::newRow("four backticks hold a fence of three")
+            << QString("````md\n```cpp\nint a;\n```\n````\nafter")
+            << QList<MessagePart>{code("```cpp\nint a;\n```", "md"), text("after")};
+        QTest::newRow("a shorter fence does not close a longer one")
+            << QString("````\na\n```\nb") << QList<MessagePart>{code("a\n```\nb")};
+        QTest::newRow("a closing fence takes no info")
+            << QString("```\na\n```b\nc\n```") << QList<MessagePart>{code("a\n```b\nc")};
+        QTest::newRow("a fence indented in a list gives its lines back unindented")
+            << QString("1. Step\n   ```py\n   if x:\n       y()\n   ```\n2. Next")
+            << QList<MessagePart>{text("1. Step"), code("if x:\n    y()", "py"), text("2. Next")};
+        QTest::newRow("line breaks as CR LF")
+            << QString("a\r\n```js\r\nx()\r\n```\r\nb")
+            << QList<MessagePart>{text("a"), code("x()", "js"), text("b")};
     }
     void aMessageSplitsIntoTextAndFencedCodeParts()
     {
@@ -370,15 +444,18 @@ private slots:
         const QString closed = "Intro\n```cpp\nint a;\n```\n";
         QTest::newRow("more prose changes the last part")
             << closed + "Do" << closed + "Done" << QList<int>{2} << 0 << 0;
-        QTest::newRow("an opened fence stays in the last part")
-            << closed + "Then" << closed + "Then\n```py\npri" << QList<int>{2} << 0 << 0;
-        QTest::newRow("a closing fence splits the last part and adds the block")
+        QTest::newRow("an opened fence adds a growing block")
+            << closed + "Then" << closed + "Then\n```py\npri" << QList<int>{} << 1 << 0;
+        QTest::newRow("the growing block takes the new code")
+            << closed + "Then\n```py\npri" << closed + "Then\n```py\nprint()" << QList<int>{3} << 0
+            << 0;
+        QTest::newRow("a closing fence ends the block")
             << closed + "Then\n```py\nprint()\n``" << closed + "Then\n```py\nprint()\n```"
-            << QList<int>{2} << 1 << 0;
+            << QList<int>{3} << 0 << 0;
         QTest::newRow("the same text changes nothing")
             << closed + "Done" << closed + "Done" << QList<int>{} << 0 << 0;
         QTest::newRow("a shorter text changes the differing part and drops the rest")
-            << closed + "Done" << QString("Intro\n```cpp\nint") << QList<int>{0} << 0 << 2;
+            << closed + "Done" << QString("Intro\n```cpp\nint") << QList<int>{1} << 0 << 1;
         QTest::newRow("a first text fills an empty model")
             << QString() << closed << QList<int>{} << 2 << 0;
     }

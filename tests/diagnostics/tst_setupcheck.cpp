@@ -298,6 +298,8 @@ private slots:
     void urlsMustBeUsable();
     void aFailingProbeSaysWhy_data();
     void aFailingProbeSaysWhy();
+    void aFailingProbesHintReadsTheServerNotTheUrl_data();
+    void aFailingProbesHintReadsTheServerNotTheUrl();
     void anUnknownProviderSkipsItsChecks();
     void completionSwitchedOffIsSaid_data();
     void completionSwitchedOffIsSaid();
@@ -975,6 +977,56 @@ void tst_SetupCheck::aFailingProbeSaysWhy()
     COMPARE_CHECK(check, "completion.server", Status::Pass);
     COMPARE_CHECK(check, "completion.probe", Status::Fail);
     VERIFY_DETAIL_CONTAINS(check, "completion.probe", verdict);
+}
+
+void tst_SetupCheck::aFailingProbesHintReadsTheServerNotTheUrl_data()
+{
+    QTest::addColumn<QString>("portDigits"); // what the server's port number holds; "" any
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("hint");
+
+    const ScriptedReply serverError = ScriptedReply::json(500, R"({"error":"out of memory"})");
+    const QString logging = "With \"Enable Logging\" on";
+    QTest::newRow("a server error on a port reading 401")
+        << "401" << serverError << "out of memory" << logging;
+    QTest::newRow("a server error on a port reading 403")
+        << "403" << serverError << "out of memory" << logging;
+    QTest::newRow("the server refusing the request")
+        << "" << ScriptedReply::json(401, R"({"error":"Unauthorized"})") << "Unauthorized"
+        << "The server wants an authorisation that Ollama does not send";
+}
+
+// The network's text names the URL tried: its port's digits must not pass for the server's
+// status, and what the server said still decides.
+void tst_SetupCheck::aFailingProbesHintReadsTheServerNotTheUrl()
+{
+    QFETCH(QString, portDigits);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, said);
+    QFETCH(QString, hint);
+
+    if (!portDigits.isEmpty()) {
+        bool listening = false;
+        for (int port = portDigits.toInt() * 100;
+             port < portDigits.toInt() * 100 + 100 && !listening;
+             ++port) {
+            listening = m_server->listenOn(quint16(port));
+        }
+        if (!listening)
+            QSKIP("no free port of 127.0.0.1 holds those digits");
+        serveAs(*m_server, "Ollama", {});
+    }
+    configure(
+        "Ollama", m_server->baseUrl(), "qwen2.5-coder:7b", "Ollama Auto FIM", "Ollama Auto Chat");
+    m_server->setRoute("/api/generate", reply);
+    SetupCheck check;
+    check.setTargets(SetupCheck::Targets::CompletionOnly);
+    QVERIFY(runToTheEnd(check));
+
+    COMPARE_CHECK(check, "completion.probe", Status::Fail);
+    VERIFY_DETAIL_CONTAINS(check, "completion.probe", said);
+    VERIFY_DETAIL_CONTAINS(check, "completion.probe", hint);
 }
 
 void tst_SetupCheck::anUnknownProviderSkipsItsChecks()

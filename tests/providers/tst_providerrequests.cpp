@@ -109,6 +109,8 @@ private slots:
     void conversionReshapesTheBody();
     void samplingSwitchesAddTheirFields_data();
     void samplingSwitchesAddTheirFields();
+    void ollamaAsksForTheContextWindowAboveZero_data();
+    void ollamaAsksForTheContextWindowAboveZero();
     void validationRejectsKeysTheApiDoesNotTake_data();
     void validationRejectsKeysTheApiDoesNotTake();
     void eachProviderSendsOnlyItsOwnKey_data();
@@ -126,6 +128,7 @@ void tst_ProviderRequests::init()
     cc.sampling.maxTokens.setValue(64);
     cc.sampling.temperature.setValue(0.3);
     cc.fimOllamaLivetime.setValue(QStringLiteral("5m"));
+    cc.ccOllamaContextWindow.setValue(-1);
     for (Utils::BoolAspect *aspect : {&cc.sampling.useTopP,
                                       &cc.sampling.useTopK,
                                       &cc.sampling.usePresencePenalty,
@@ -136,6 +139,7 @@ void tst_ProviderRequests::init()
     chat.sampling.maxTokens.setValue(1500);
     chat.sampling.temperature.setValue(0.7);
     chat.chatOllamaLivetime.setValue(QStringLiteral("10m"));
+    chat.caOllamaContextWindow.setValue(-1);
     for (Utils::BoolAspect *aspect : {&chat.sampling.useTopP,
                                       &chat.sampling.useTopK,
                                       &chat.sampling.usePresencePenalty,
@@ -420,6 +424,46 @@ void tst_ProviderRequests::samplingSwitchesAddTheirFields()
     QCOMPARE(request, json(body));
 }
 
+// The "Context Window" of each page reaches Ollama as "num_ctx" when above 0; at 0 or -1 (the
+// default) the server keeps its own.
+void tst_ProviderRequests::ollamaAsksForTheContextWindowAboveZero_data()
+{
+    QTest::addColumn<int>("requestType");
+    QTest::addColumn<int>("completionWindow");
+    QTest::addColumn<int>("chatWindow");
+    QTest::addColumn<int>("sent"); // 0: no "num_ctx"
+
+    const int completion = int(LLMCore::RequestType::CodeCompletion);
+    const int chat = int(LLMCore::RequestType::Chat);
+    QTest::newRow("chat, the default") << chat << -1 << -1 << 0;
+    QTest::newRow("chat, 0") << chat << 4096 << 0 << 0;
+    QTest::newRow("chat, its own value") << chat << 4096 << 32768 << 32768;
+    QTest::newRow("chat, the largest") << chat << -1 << 262144 << 262144;
+    QTest::newRow("completion, the default") << completion << -1 << 8192 << 0;
+    QTest::newRow("completion, its own value") << completion << 4096 << 8192 << 4096;
+}
+
+void tst_ProviderRequests::ollamaAsksForTheContextWindowAboveZero()
+{
+    QFETCH(int, requestType);
+    QFETCH(int, completionWindow);
+    QFETCH(int, chatWindow);
+    QFETCH(int, sent);
+
+    Settings::codeCompletionSettings().ccOllamaContextWindow.setValue(completionWindow);
+    Settings::chatAssistantSettings().caOllamaContextWindow.setValue(chatWindow);
+    const auto provider = ProviderTests::makeProvider("Ollama");
+    QJsonObject request;
+    provider->prepareRequest(request, LLMCore::RequestType(requestType));
+    const QJsonObject options = request.value("options").toObject();
+    QCOMPARE(options.contains("num_ctx"), sent > 0);
+    if (sent > 0)
+        QCOMPARE(options.value("num_ctx").toInteger(), sent);
+    const auto type = requestType == int(LLMCore::RequestType::Chat) ? LLMCore::TemplateType::Chat
+                                                                     : LLMCore::TemplateType::Fim;
+    QCOMPARE(provider->validateRequest(request, type), QStringList());
+}
+
 void tst_ProviderRequests::validationRejectsKeysTheApiDoesNotTake_data()
 {
     QTest::addColumn<QString>("providerName");
@@ -436,13 +480,14 @@ void tst_ProviderRequests::validationRejectsKeysTheApiDoesNotTake_data()
         << "Ollama" << chat << QByteArray(R"({"model":"m","prompt":"p","suffix":"s"})")
         << QStringList{"unknown field 'prompt'", "unknown field 'suffix'"};
     QTest::newRow("Ollama option outside the table")
-        << "Ollama" << fim << QByteArray(R"({"options":{"num_ctx":2048,"temperature":0.1}})")
-        << QStringList{"unknown field 'num_ctx'"};
+        << "Ollama" << fim << QByteArray(R"({"options":{"mirostat":1,"temperature":0.1}})")
+        << QStringList{"unknown field 'mirostat'"};
     QTest::newRow("Ollama complete FIM body")
         << "Ollama" << fim
         << QByteArray(R"({"keep_alive":"5m","model":"m","stream":true,"prompt":"p","suffix":"s",)"
                       R"("system":"x","options":{"temperature":0,"stop":[],"top_p":1,"top_k":1,)"
-                      R"("num_predict":1,"frequency_penalty":0,"presence_penalty":0}})")
+                      R"("num_predict":1,"frequency_penalty":0,"presence_penalty":0,)"
+                      R"("num_ctx":8192}})")
         << QStringList();
     for (const char *name : {"LM Studio", "OpenAI Compatible", "OpenRouter"}) {
         QTest::addRow("%s: suffix left by a FIM template", name)

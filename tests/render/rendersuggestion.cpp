@@ -101,11 +101,15 @@ int main(int argc, char *argv[])
     editor->setTextCursor(cursor);
     editor->setFocus();
 
-    // As a user asks: Ctrl+Alt+Q in the editor.
-    QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    // As a user asks: Ctrl+Alt+Q in the editor. The completion client comes up on a thread of
+    // its own; until it has, a request is answered with "not ready", so ask again each second.
     const QDeadlineTimer deadline(10000);
-    while (!editor->suggestionVisible() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!editor->suggestionVisible() && !deadline.hasExpired()) {
+        QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+        const QDeadlineTimer again(1000);
+        while (!editor->suggestionVisible() && !again.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     if (!editor->suggestionVisible()) {
         std::fprintf(stderr, "no suggestion was shown\n");
         return 1;

@@ -39,6 +39,9 @@ const QString chatPrompt = QStringLiteral(
     "to provide helpful, accurate, and detailed responses to questions about coding, debugging, "
     "and best practices in these technologies.");
 
+const QString contextWindowTip = QStringLiteral(
+    "Context size Ollama runs the model with (num_ctx), in tokens. -1 or 0: the server's default. "
+    "Only Ollama.");
 const QString livetimeTip = QStringLiteral("Time to suspend Ollama after completion request (in "
                                            "minutes), Only Ollama,  -1 to disable");
 
@@ -199,10 +202,12 @@ private slots:
             livetimeTip);
         row("completion",
             "Tesselo.ccOllamaContextWindow",
-            i64(2048),
+            i64(-1),
             "Context Window:",
             i64(-1),
-            i64(10000));
+            i64(262144),
+            none,
+            contextWindowTip);
         row("completion", "Tesselo.apiKey", QString(), "API Key:");
 
         row("chat",
@@ -242,10 +247,12 @@ private slots:
             livetimeTip);
         row("chat",
             "Tesselo.caOllamaContextWindow",
-            i64(2048),
+            i64(-1),
             "Context Window:",
             i64(-1),
-            i64(10000));
+            i64(262144),
+            none,
+            contextWindowTip);
         row("chat", "Tesselo.chatApiKey", QString(), "API Key:");
 
         row("prompt", "Tesselo.customJsonTemplate", defaultCustomTemplate(), "");

@@ -1,7 +1,7 @@
-// Renders the Tesselo Chat output pane, inside the host window, with a question and a reply
-// streamed into it piece by piece (prose, two code blocks, prose), once in the light and once in
-// the dark theme, with the status line of a failed request: tesselo-render-chat <output folder>
-// writes chat-light.png and chat-dark.png.
+// Renders the Tesselo Chat output pane, inside the host window, with a question and a Markdown
+// reply streamed into it piece by piece (a heading, emphasis, inline code, a code block, a table,
+// a list, a link), then a question whose request failed, once in the light and once in the dark
+// theme: tesselo-render-chat <output folder> writes chat-light.png and chat-dark.png.
 
 #include "ChatView/chatmodel.h"
 #include "ChatView/chatoutputpane.h"
@@ -28,8 +28,9 @@ using namespace Tesselo;
 
 namespace {
 
-const char reply[]
-    = R"(Use a range-based for loop to visit every element; it reads the container's begin and end once:
+const char reply[] = R"(## Looping over a `std::vector<int>`
+
+Use a **range-based for loop**; it reads the container's `begin()` and `end()` once:
 
 ```cpp
 std::vector<int> values{1, 2, 3};
@@ -37,14 +38,13 @@ for (int value : values)
     qDebug() << value;
 ```
 
-When you also need the position, keep an index, or use std::views::enumerate in C++23:
+| Form | Gives you |
+|---|---|
+| `for (int v : values)` | each value, copied |
+| `for (auto &v : values)` | each element, to change |
 
-```cpp
-for (std::size_t i = 0; i < values.size(); ++i)
-    qDebug() << i << values[i];
-```
-
-Both loops leave the vector unchanged.)";
+- Need the position too? Keep an index.
+- Text like <b> stays as typed, see the [docs](https://en.cppreference.com/w/cpp/language/range-for).)";
 
 bool render(const QString &theme, const QDir &out)
 {
@@ -67,9 +67,11 @@ bool render(const QString &theme, const QDir &out)
         QApplication::processEvents();
     }
     model->addMessage(text, Chat::ChatModel::Assistant, "{reply}");
-    // A later question that failed, as the status line above the input tells it.
+    // A later question that failed: the reason under it, with Check Setup and Retry.
+    model->addMessage("And with an index?", Chat::ChatModel::User, {});
     emit pane.chatWidget()->rootView()->clientInterface()->errorOccurred(
-        "Connection refused: http://localhost:11434/api/chat");
+        "Error transferring http://localhost:11434/api/chat - server replied: Not Found: model "
+        "'qwen2.5-coder:7b' not found, try pulling it first");
     // The scene renders on its own schedule; let it catch up with the last piece.
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);

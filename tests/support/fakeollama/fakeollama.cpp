@@ -5,8 +5,9 @@
 //   tesselo-fake-ollama [--port N] [--delay MS] [--quiet] [--completion TEXT]
 //
 // It lists the plug-in's default model and a base model beside it, streams a short completion
-// (--completion, "a + b" by default) from /api/generate and a short chat reply from /api/chat
-// ("stream": false gets one document), and answers a model it does not have with Ollama's 404.
+// (--completion, "a + b" by default) from /api/generate and a short chat reply in Markdown, with
+// a code block, from /api/chat ("stream": false gets one document), and answers a model it does
+// not have with Ollama's 404.
 
 #include "support/testmodelserver.h"
 
@@ -84,9 +85,15 @@ ScriptedReply generation(const RecordedRequest &request, int delayMs, const QStr
                                                  QStringLiteral(" This"),
                                                  QStringLiteral(" is"),
                                                  QStringLiteral(" a"),
-                                                 QStringLiteral(" stand-in"),
+                                                 QStringLiteral(" **stand-in**"),
                                                  QStringLiteral(" model"),
-                                                 QStringLiteral(" server.")}
+                                                 QStringLiteral(" server."),
+                                                 QStringLiteral(" A loop, for example:\n\n"),
+                                                 QStringLiteral("```cpp\n"),
+                                                 QStringLiteral("for (int i = 0; i < 3; ++i)\n"),
+                                                 QStringLiteral("    qDebug() << i;\n"),
+                                                 QStringLiteral("```\n\n"),
+                                                 QStringLiteral("It prints `0`, `1` and `2`.")}
                                    : QStringList{completion};
 
     const auto piece = [&](const QString &text) {
