@@ -12,7 +12,6 @@
 #include "llmcore/provider.h"
 #include "llmcore/providersmanager.h"
 #include "llmcore/requesthandler.h"
-#include "settings/codecompletionsettings.h"
 #include "settings/generalsettings.h"
 
 #include <languageserverprotocol/jsonrpcmessages.h>
@@ -128,9 +127,6 @@ int CompleteCommand::run(const Invocation &invocation)
     const QString requestId = request.toJsonObject().value(QLatin1String("id")).toString();
 
     const Settings::GeneralSettings &general = Settings::generalSettings();
-    // Built now, before the request: building it reads the credential store, whose complaints
-    // belong to no request.
-    Settings::codeCompletionSettings();
     const LLMCore::Provider *provider = LLMCore::ProvidersManager::instance()->getProviderByName(
         general.ccProvider.expandedValue());
 

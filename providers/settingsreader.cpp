@@ -62,6 +62,9 @@ QString SettingsReader::apiKey(const LLMCore::ProviderDescription &description)
 {
     if (!description.key)
         return {};
+    // The page's fields hold the keys once the store has been read; this provider needs its key
+    // now, so the store is read now, before the page's container is built.
+    Settings::CredentialStore::instance().load();
     const Utils::Key key = Utils::keyFromString(description.key->setting);
     for (Utils::BaseAspect *aspect : Settings::providerSettings().aspects()) {
         if (const auto field = dynamic_cast<Utils::StringAspect *>(aspect);

@@ -22,9 +22,12 @@ const char defaultSystemPrompt[]
 
 ChatAssistantSettings &chatAssistantSettings()
 {
-    // See codeCompletionSettings(): the store's first read must not run inside this static's
-    // construction.
-    CredentialStore::instance();
+    // Once, before the construction: see codeCompletionSettings().
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        CredentialStore::prepareForSettings();
+    }
     static ChatAssistantSettings settings;
     return settings;
 }

@@ -22,9 +22,14 @@ const char defaultSystemPrompt[]
 
 CodeCompletionSettings &codeCompletionSettings()
 {
-    // The credential store's first read spins an event loop; doing it before this static is
-    // constructed keeps a call made from that loop from re-entering the construction.
-    CredentialStore::instance();
+    // The credential store's read spins an event loop. When building this container must run it
+    // (a plain key to move into the store), it runs first, so that a call made from that loop
+    // cannot re-enter this static's construction. Checked once: later calls cost nothing.
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        CredentialStore::prepareForSettings();
+    }
     static CodeCompletionSettings settings;
     return settings;
 }

@@ -24,6 +24,8 @@ CredentialAspect::CredentialAspect(Utils::AspectContainer *container)
 
 void CredentialAspect::addToLayoutImpl(Layouting::Layout &parent)
 {
+    // A page shows the key: it is needed now.
+    CredentialStore::instance().load();
     QList<QWidget *> before;
     forEachSubWidget([&before](QWidget *widget) { before.append(widget); });
     Utils::StringAspect::addToLayoutImpl(parent);
@@ -42,6 +44,11 @@ void CredentialAspect::store() const
     m_typing = false;
     if (settingsKey().isEmpty())
         return;
+    // An empty value the store has not been asked for yet changes nothing: the store is not
+    // opened for it.
+    if (m_unread && value().isEmpty())
+        return;
+    m_unread = false;
     CredentialStore &credentials = CredentialStore::instance();
     if (value() != credentials.value(storeKey()))
         credentials.setValue(storeKey(), value());
@@ -65,10 +72,16 @@ void CredentialAspect::readSettings()
         return;
 
     CredentialStore &store = CredentialStore::instance();
+    Utils::QtcSettings *settings = qtcSettings();
+    const bool plainInFile = settings && settings->contains(key);
+    if (!store.isLoaded() && !plainInFile) {
+        // Taken from the store once it has been read, when a key is first needed.
+        takeStoredWhenLoaded();
+        return;
+    }
     QString secret = store.value(storeKey());
 
-    Utils::QtcSettings *settings = qtcSettings();
-    if (settings && settings->contains(key)) {
+    if (plainInFile) {
         const QString plain = settings->value(key).toString();
         if (secret.isEmpty() && !plain.isEmpty()) {
             if (store.setValueAndWait(storeKey(), plain)) {
@@ -93,18 +106,26 @@ void CredentialAspect::readSettings()
 
     takeValue(secret);
 
-    if (!store.isLoaded()) {
-        // Only when built from inside the store's first read: take the value once it is there.
-        connect(
-            &store,
-            &CredentialStore::loaded,
-            this,
-            [this, &store] {
-                if (value().isEmpty())
-                    takeValue(store.value(storeKey()));
-            },
-            Qt::SingleShotConnection);
-    }
+    // Only when built from inside the store's read: take the value once it is there.
+    if (!store.isLoaded() && secret.isEmpty())
+        takeStoredWhenLoaded();
+}
+
+void CredentialAspect::takeStoredWhenLoaded()
+{
+    m_unread = true;
+    if (m_loadedConnection)
+        return;
+    CredentialStore &store = CredentialStore::instance();
+    m_loadedConnection = connect(&store, &CredentialStore::loaded, this, [this, &store] {
+        disconnect(m_loadedConnection);
+        m_loadedConnection = {};
+        // A value set since then is newer than what the store holds.
+        if (!m_unread)
+            return;
+        m_unread = false;
+        takeValue(store.value(storeKey()));
+    });
 }
 
 void CredentialAspect::writeSettings() const

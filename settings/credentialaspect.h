@@ -7,8 +7,10 @@ namespace Tesselo::Settings {
 
 // A secret string setting (an API key). It is shown masked and keeps no history; its value
 // lives in the credential store under the settings key and never in the settings file or in a
-// key-value map. Every applied change is saved to the store, once: a change typed into the field
-// when the edit is finished (Return, leaving the field, the page's Apply, OK or Cancel).
+// key-value map. The value is taken from the store once the store has been read (when a key is
+// first needed, or when a page shows this field), not when the settings are read. Every applied
+// change is saved to the store, once: a change typed into the field when the edit is finished
+// (Return, leaving the field, the page's Apply, OK or Cancel).
 class CredentialAspect : public Utils::StringAspect
 {
     Q_OBJECT
@@ -33,10 +35,15 @@ protected:
 private:
     QString storeKey() const;
     void takeValue(const QString &value);
+    // Takes the stored value once the store has been read, unless a value is set before.
+    void takeStoredWhenLoaded();
     // Hands the value to the store unless it holds it already, and ends the edit being typed.
     void store() const;
 
     mutable bool m_typing = false;
+    // The store has not yet been asked for this key's value.
+    mutable bool m_unread = false;
+    QMetaObject::Connection m_loadedConnection;
 };
 
 } // namespace Tesselo::Settings

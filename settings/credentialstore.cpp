@@ -6,6 +6,8 @@
 #include "llmcore/providersmanager.h"
 
 #include <qt6keychain/keychain.h>
+#include <utils/aspects.h>
+#include <utils/qtcsettings.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -60,7 +62,6 @@ CredentialStore::CredentialStore()
 CredentialStore &CredentialStore::instance()
 {
     static CredentialStore store;
-    store.ensureLoaded();
     return store;
 }
 
@@ -83,7 +84,21 @@ QStringList CredentialStore::secretKeys()
     return keys;
 }
 
-void CredentialStore::ensureLoaded()
+void CredentialStore::prepareForSettings()
+{
+    CredentialStore &store = instance();
+    if (store.m_loaded || store.m_loading)
+        return;
+    const Utils::QtcSettings *settings = Utils::BaseAspect::qtcSettings();
+    for (const QString &key : secretKeys()) {
+        if (settings && settings->contains(Utils::keyFromString(key))) {
+            store.load();
+            return;
+        }
+    }
+}
+
+void CredentialStore::load()
 {
     // A call from inside the running read's event loop returns at once instead of nesting.
     if (m_loaded || m_loading)
@@ -110,7 +125,7 @@ void CredentialStore::ensureLoaded()
 
 QString CredentialStore::value(const QString &key)
 {
-    ensureLoaded();
+    load();
     if (m_values.contains(key))
         return m_values.value(key);
     // A key read before is known; one registered since the start-up read is read now.

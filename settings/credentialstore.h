@@ -14,9 +14,10 @@ namespace Tesselo::Settings {
 //
 // Reads block, but only for a short bound: a store that cannot be reached or does not answer in
 // time reads as empty and the failure is logged. All keys the plug-in knows are read in one
-// batch on first use, before any settings container is built, so that the nested event loop of
-// that read never runs inside a container's construction. Writes are asynchronous and keep
-// their order; the last value written for a key wins.
+// batch when a key is first needed (a request to a provider that sends one, a page showing the
+// keys, a key being changed), never at start-up: a start, or a completion from a provider that
+// needs no key, does not open the store. Writes are asynchronous and keep their order; the last
+// value written for a key wins.
 //
 // No message written here ever contains a key's value.
 class CredentialStore : public QObject
@@ -39,12 +40,18 @@ public:
     // name, and the completion and chat pages' own.
     static QStringList secretKeys();
 
-    // The value read at start-up, or written since. Keys the start-up read did not cover (a
-    // provider registered after it, another key) are read from the store on first request. Empty
-    // while the start-up read is still running (only a call made from inside that read's event loop
-    // can see this; loaded() follows).
+    // The value read from the store (the batch read first, if it has not run), or written since.
+    // Keys the batch read did not cover (a provider registered after it, another key) are read
+    // from the store on first request. Empty while the batch read is still running (only a call
+    // made from inside that read's event loop can see this; loaded() follows).
     QString value(const QString &key);
+    // Runs the batch read unless it has run.
+    void load();
     bool isLoaded() const { return m_loaded; }
+    // For a settings container with keys, before it is built: runs the batch read only when the
+    // settings file still holds a plain key that the container will move into the store, so
+    // that the read's event loop never runs inside the container's construction.
+    static void prepareForSettings();
 
     // Stores the value asynchronously; an empty value removes the entry.
     void setValue(const QString &key, const QString &value);
@@ -70,7 +77,6 @@ signals:
 private:
     CredentialStore();
 
-    void ensureLoaded();
     void startWrite(const QString &key, const QString &value);
     void setAvailable(bool available);
     void reportLostKey();

@@ -7,8 +7,8 @@
 #include "trconstants.h"
 
 #include <coreplugin/dialogs/ioptionspage.h>
-#include <utils/theme/theme.h>
 #include <utils/layoutbuilder.h>
+#include <utils/theme/theme.h>
 
 #include <QLabel>
 
@@ -16,9 +16,12 @@ namespace Tesselo::Settings {
 
 ProviderSettings &providerSettings()
 {
-    // See codeCompletionSettings(): the store's first read must not run inside this static's
-    // construction.
-    CredentialStore::instance();
+    // Once, before the construction: see codeCompletionSettings().
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        CredentialStore::prepareForSettings();
+    }
     static ProviderSettings settings;
     return settings;
 }

@@ -1,5 +1,7 @@
 #include "llmcore/logger.h"
 #include "plugin/loggersink.h"
+#include "settings/chatassistantsettings.h"
+#include "settings/codecompletionsettings.h"
 #include "settings/credentialstore.h"
 #include "settings/providersettings.h"
 
@@ -77,8 +79,16 @@ private slots:
         QSignalSpy written(Core::MessageManager::instance(),
                            &Core::MessageManager::messagesWritten);
 
-        // Returns (after the bound) instead of hanging the IDE's start.
+        // Building the settings does not open the store: a start, or a completion from a
+        // provider that needs no key, never waits for it.
         ProviderSettings &settings = providerSettings();
+        codeCompletionSettings();
+        chatAssistantSettings();
+        QCOMPARE(m_service.received, 0);
+        QVERIFY(!CredentialStore::instance().isLoaded());
+
+        // The first key needed opens it, and returns (after the bound) instead of hanging.
+        QVERIFY(CredentialStore::instance().value("Tesselo.claudeApiKey").isEmpty());
         QVERIFY(settings.claudeApiKey().isEmpty());
         QVERIFY(m_service.received > 0);
 
