@@ -25,13 +25,17 @@ namespace {
 // Error texts come from servers; the tool tip shows a readable piece of them.
 constexpr qsizetype maxShownErrorChars = 400;
 
-QIcon tintedIcon(Utils::Theme::Color color)
+// Made when first shown: each is an image read and tinted, and most starts show only one.
+const QIcon &tintedIcon(QIcon &made, Utils::Theme::Color color)
 {
-    return Utils::Icon(
-               {{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
-                 color}},
-               Utils::Icon::ToolBarStyle)
-        .icon();
+    if (made.isNull()) {
+        made = Utils::Icon(
+                   {{Utils::FilePath::fromString(QString::fromUtf8(Constants::TESSELO_ICON_PATH)),
+                     color}},
+                   Utils::Icon::ToolBarStyle)
+                   .icon();
+    }
+    return made;
 }
 
 QString describeLatency(qint64 ms)
@@ -66,9 +70,6 @@ CompletionStatusButton::CompletionStatusButton(CompletionStatus &status,
     , m_status(status)
     , m_menu(new QMenu(this))
     , m_elapsedTimer(new QTimer(this))
-    , m_idleIcon(tintedIcon(Utils::Theme::IconsBaseColor))
-    , m_runningIcon(tintedIcon(Utils::Theme::IconsRunColor))
-    , m_failedIcon(tintedIcon(Utils::Theme::IconsWarningColor))
 {
     // A click must leave the keyboard where the user types.
     setFocusPolicy(Qt::NoFocus);
@@ -111,7 +112,7 @@ void CompletionStatusButton::refresh()
     QStringList tip;
     switch (state) {
     case CompletionStatus::State::Idle:
-        setIcon(m_idleIcon);
+        setIcon(tintedIcon(m_idleIcon, Utils::Theme::IconsBaseColor));
         setText(QString());
         setProperty("completionState", QStringLiteral("idle"));
         tip << Tr::tr("Tesselo code completion: idle");
@@ -119,7 +120,7 @@ void CompletionStatusButton::refresh()
     case CompletionStatus::State::Running: {
         const qint64 waited = m_status.runningForMs();
         const qint64 seconds = waited / 1000;
-        setIcon(m_runningIcon);
+        setIcon(tintedIcon(m_runningIcon, Utils::Theme::IconsRunColor));
         // The first second passes without a number: most completions come within it.
         setText(seconds > 0 ? Tr::tr("%1 s").arg(seconds) : QString());
         setProperty("completionState", QStringLiteral("running"));
@@ -129,7 +130,7 @@ void CompletionStatusButton::refresh()
         break;
     }
     case CompletionStatus::State::Failed:
-        setIcon(m_failedIcon);
+        setIcon(tintedIcon(m_failedIcon, Utils::Theme::IconsWarningColor));
         setText(QString());
         setProperty("completionState", QStringLiteral("failed"));
         tip << Tr::tr("Tesselo code completion: the last request failed");
