@@ -24,8 +24,9 @@ CredentialAspect::CredentialAspect(Utils::AspectContainer *container)
 
 void CredentialAspect::addToLayoutImpl(Layouting::Layout &parent)
 {
-    // A page shows the key: it is needed now.
-    CredentialStore::instance().load();
+    // A page shows the key: the field is filled once the store has answered, without an event
+    // loop running while the page is being built.
+    CredentialStore::instance().loadInBackground();
     QList<QWidget *> before;
     forEachSubWidget([&before](QWidget *widget) { before.append(widget); });
     Utils::StringAspect::addToLayoutImpl(parent);
@@ -34,7 +35,11 @@ void CredentialAspect::addToLayoutImpl(Layouting::Layout &parent)
         if (!edit || before.contains(widget))
             return;
         // Comes before the text change it belongs to.
-        connect(edit, &QLineEdit::textEdited, this, [this] { m_typing = true; });
+        // What the user types is newer than what the store answers afterwards.
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            m_typing = true;
+            m_unread = false;
+        });
         connect(edit, &QLineEdit::editingFinished, this, [this] { store(); });
     });
 }

@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 namespace Tesselo::Settings {
 
 namespace {
@@ -101,15 +104,52 @@ void CredentialStore::prepareForSettings()
 void CredentialStore::load()
 {
     // A call from inside the running read's event loop returns at once instead of nesting.
+    if (m_loaded || (m_loading && !m_readingInBackground))
+        return;
+    if (m_loading) {
+        // A read started in the background is answered within its bound: wait for it.
+        QEventLoop loop;
+        connect(this, &CredentialStore::loaded, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    QHash<QString, ReadResult> results;
+    bool answered = false;
+    QEventLoop loop;
+    startLoad([&](const QHash<QString, ReadResult> &read) {
+        results = read;
+        answered = true;
+        loop.quit();
+    });
+    if (!answered)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    finishLoad(results);
+}
+
+void CredentialStore::loadInBackground()
+{
     if (m_loaded || m_loading)
         return;
+    m_readingInBackground = true;
+    startLoad([this](const QHash<QString, ReadResult> &read) {
+        m_readingInBackground = false;
+        finishLoad(read);
+    });
+}
+
+void CredentialStore::startLoad(const std::function<void(const QHash<QString, ReadResult> &)> &done)
+{
     m_loading = true;
     // The general settings switch the logger on or off; they must be read before a failure
     // here is logged, or it would be dropped for a user who has logging on.
     generalSettings();
     const QStringList keys = secretKeys();
-    const auto results = readFromStore(keys, defaultTimeoutMs);
     m_read = QSet<QString>(keys.cbegin(), keys.cend());
+    startRead(keys, defaultTimeoutMs, this, done);
+}
+
+void CredentialStore::finishLoad(const QHash<QString, ReadResult> &results)
+{
     bool failed = false;
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         // A write made while the read was running is newer than what the read found.
@@ -145,67 +185,112 @@ QHash<QString, CredentialStore::ReadResult> CredentialStore::readFromStore(const
                                                                            int timeoutMs)
 {
     QHash<QString, ReadResult> results;
-    if (keys.isEmpty())
-        return results;
-    for (const QString &key : keys)
-        results.insert(key, ReadResult{Status::Failed, {}});
-
-    if (!QCoreApplication::instance()) {
-        logFailure(QStringLiteral("Credential store not read: no application event loop"));
-        return results;
-    }
-
+    bool answered = false;
     // The loop and the guard die with this call; a job that answers after the bound has passed
     // then finds no receiver and only deletes itself.
     QEventLoop loop;
     QObject guard;
-    int pending = keys.size();
-    // Keys by reason, so that one store that cannot be reached gives one line, not five.
-    QMap<QString, QStringList> failures;
+    startRead(keys, timeoutMs, &guard, [&](const QHash<QString, ReadResult> &read) {
+        results = read;
+        answered = true;
+        loop.quit();
+    });
+    if (!answered)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return results;
+}
 
+void CredentialStore::startRead(const QStringList &keys,
+                                int timeoutMs,
+                                QObject *context,
+                                const std::function<void(const QHash<QString, ReadResult> &)> &done)
+{
+    struct Read
+    {
+        QHash<QString, ReadResult> results;
+        qsizetype pending = 0;
+        bool finished = false;
+        // Keys by reason, so that one store that cannot be reached gives one line, not five.
+        QMap<QString, QStringList> failures;
+        std::function<void(const QHash<QString, ReadResult> &)> done;
+        QStringList keys;
+        int timeoutMs = 0;
+    };
+    const auto read = std::make_shared<Read>();
+    read->done = done;
+    read->keys = keys;
+    read->timeoutMs = timeoutMs;
+    for (const QString &key : keys)
+        read->results.insert(key, ReadResult{Status::Failed, {}});
+    if (keys.isEmpty()) {
+        done(read->results);
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        logFailure(QStringLiteral("Credential store not read: no application event loop"));
+        done(read->results);
+        return;
+    }
+
+    // Once, when every key has been answered or the bound has passed.
+    const auto finish = [read, context] {
+        if (read->finished)
+            return;
+        read->finished = true;
+        if (read->pending > 0) {
+            QStringList unanswered;
+            for (const QString &key : std::as_const(read->keys)) {
+                if (read->results.value(key).status == Status::Failed
+                    && !std::any_of(
+                        read->failures.cbegin(),
+                        read->failures.cend(),
+                        [&key](const QStringList &failed) { return failed.contains(key); })) {
+                    unanswered << key;
+                }
+            }
+            read->failures[QStringLiteral("no answer within %1 ms").arg(read->timeoutMs)]
+                << unanswered;
+        }
+        for (auto it = read->failures.cbegin(); it != read->failures.cend(); ++it) {
+            logFailure(QStringLiteral("Credential store could not be read (%1); these API keys "
+                                      "read as empty: %2")
+                           .arg(it.key(), it.value().join(QStringLiteral(", "))));
+        }
+        // Not from inside a job's answer: what runs on the results may read the store again, and
+        // the store takes a new job only once this one's answer has returned.
+        QMetaObject::invokeMethod(
+            context, [read] { read->done(read->results); }, Qt::QueuedConnection);
+    };
+
+    read->pending = keys.size();
     for (const QString &key : keys) {
         auto job = new QKeychain::ReadPasswordJob(serviceName());
         job->setAutoDelete(true);
         job->setInsecureFallback(false);
         job->setKey(key);
-        QObject::connect(job, &QKeychain::Job::finished, &guard, [&, key](QKeychain::Job *done) {
-            auto readJob = static_cast<QKeychain::ReadPasswordJob *>(done);
-            ReadResult &result = results[key];
-            switch (readJob->error()) {
-            case QKeychain::NoError:
-                result = ReadResult{Status::Found, readJob->textData()};
-                break;
-            case QKeychain::EntryNotFound:
-                result = ReadResult{Status::NotFound, {}};
-                break;
-            default:
-                failures[describe(readJob)] << key;
-                break;
-            }
-            if (--pending == 0)
-                loop.quit();
-        });
+        QObject::connect(
+            job, &QKeychain::Job::finished, context, [read, key, finish](QKeychain::Job *answered) {
+                if (read->finished)
+                    return;
+                auto readJob = static_cast<QKeychain::ReadPasswordJob *>(answered);
+                ReadResult &result = read->results[key];
+                switch (readJob->error()) {
+                case QKeychain::NoError:
+                    result = ReadResult{Status::Found, readJob->textData()};
+                    break;
+                case QKeychain::EntryNotFound:
+                    result = ReadResult{Status::NotFound, {}};
+                    break;
+                default:
+                    read->failures[describe(readJob)] << key;
+                    break;
+                }
+                if (--read->pending == 0)
+                    finish();
+            });
         job->start();
     }
-
-    QTimer::singleShot(timeoutMs, &guard, [&loop] { loop.quit(); });
-    if (pending > 0)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (pending > 0) {
-        QStringList unanswered;
-        for (const QString &key : keys) {
-            if (results.value(key).status == Status::Failed)
-                unanswered << key;
-        }
-        failures[QStringLiteral("no answer within %1 ms").arg(timeoutMs)] << unanswered;
-    }
-    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
-        logFailure(QStringLiteral(
-                       "Credential store could not be read (%1); these API keys read as empty: %2")
-                       .arg(it.key(), it.value().join(QStringLiteral(", "))));
-    }
-    return results;
+    QTimer::singleShot(timeoutMs, context, finish);
 }
 
 void CredentialStore::setValue(const QString &key, const QString &value)

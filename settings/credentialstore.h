@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Tesselo::Settings {
 
 // The API keys live in the desktop's credential store (Secret Service through QtKeychain),
@@ -45,8 +47,11 @@ public:
     // from the store on first request. Empty while the batch read is still running (only a call
     // made from inside that read's event loop can see this; loaded() follows).
     QString value(const QString &key);
-    // Runs the batch read unless it has run.
+    // Runs the batch read unless it has run; waits for one running in the background.
     void load();
+    // Starts the batch read unless it has run, without waiting: loaded() tells when it is done.
+    // For what shows the keys, which must not run an event loop while it is being built.
+    void loadInBackground();
     bool isLoaded() const { return m_loaded; }
     // For a settings container with keys, before it is built: runs the batch read only when the
     // settings file still holds a plain key that the container will move into the store, so
@@ -77,6 +82,14 @@ signals:
 private:
     CredentialStore();
 
+    void startLoad(const std::function<void(const QHash<QString, ReadResult> &)> &done);
+    void finishLoad(const QHash<QString, ReadResult> &results);
+    // Starts one job per key; done runs once, when every key has been answered or the bound has
+    // passed (failures logged), unless the context has gone.
+    static void startRead(const QStringList &keys,
+                          int timeoutMs,
+                          QObject *context,
+                          const std::function<void(const QHash<QString, ReadResult> &)> &done);
     void startWrite(const QString &key, const QString &value);
     void setAvailable(bool available);
     void reportLostKey();
@@ -85,6 +98,7 @@ private:
     QSet<QString> m_read; // the keys the store has answered for
     bool m_loaded = false;
     bool m_loading = false;
+    bool m_readingInBackground = false;
     bool m_available = true;
     bool m_lostKeyReported = false;
 
