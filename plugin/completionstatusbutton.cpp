@@ -76,8 +76,11 @@ CompletionStatusButton::CompletionStatusButton(CompletionStatus &status,
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    if (requestAction)
+    if (requestAction) {
         m_menu->addAction(requestAction);
+        // Idle, the button shows the command's own icon: the same image in the same tint.
+        m_idleIcon = requestAction->icon();
+    }
     m_checkSetup = m_menu->addAction(Tr::tr("Check Setup..."));
     m_openSettings = m_menu->addAction(Tr::tr("Tesselo Settings..."));
     m_menu->addSeparator();
