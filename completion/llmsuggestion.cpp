@@ -10,7 +10,7 @@ namespace Tesselo {
 
 using TextEditor::TextSuggestion;
 
-LLMSuggestion::LLMSuggestion(const QList<TextSuggestion::Data> &suggestions,
+LLMSuggestion::LLMSuggestion(const QList<CyclicSuggestion::Data> &suggestions,
                              QTextDocument *sourceDocument,
                              int currentCompletion)
     : CyclicSuggestion(suggestions, sourceDocument, currentCompletion)

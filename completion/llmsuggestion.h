@@ -13,7 +13,7 @@ class LLMSuggestion : public TextEditor::CyclicSuggestion
 public:
     enum SuggestionPart { Word = 0, Line = 1 };
 
-    LLMSuggestion(const QList<TextEditor::TextSuggestion::Data> &suggestions,
+    LLMSuggestion(const QList<TextEditor::CyclicSuggestion::Data> &suggestions,
                   QTextDocument *sourceDocument,
                   int currentCompletion = 0);
 

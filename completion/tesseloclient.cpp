@@ -334,7 +334,7 @@ bool TesseloClient::showCachedSuggestion(TextEditorWidget *editor, const QByteAr
         return false;
     const QTextCursor cursor = editor->textCursor();
     const Utils::Text::Position position{cursor.blockNumber() + 1, cursor.positionInBlock()};
-    TextEditor::TextSuggestion::Data data;
+    TextEditor::CyclicSuggestion::Data data;
     data.range.begin = position;
     data.range.end = position;
     data.position = position;
@@ -429,7 +429,7 @@ void TesseloClient::showCompletions(const GetCompletionRequest::Response &respon
     const std::optional<GetCompletionResponse> result = response.result();
     if (!result)
         return;
-    QList<TextEditor::TextSuggestion::Data> suggestions;
+    QList<TextEditor::CyclicSuggestion::Data> suggestions;
     for (Completion completion : result->completions().value_or(QList<Completion>())) {
         if (!completion.isValid() || completion.text().trimmed().isEmpty())
             continue;
@@ -442,7 +442,7 @@ void TesseloClient::showCompletions(const GetCompletionRequest::Response &respon
             text.truncate(end);
             completion.setText(text);
         }
-        TextEditor::TextSuggestion::Data data;
+        TextEditor::CyclicSuggestion::Data data;
         data.range.begin = {range.start().line() + 1, range.start().character()};
         data.range.end = {range.end().line() + 1, range.end().character()};
         data.position = {completion.position().line() + 1, completion.position().character()};
