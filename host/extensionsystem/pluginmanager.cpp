@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QPluginLoader>
 #include <QRegularExpression>
@@ -22,6 +23,10 @@
 namespace ExtensionSystem {
 
 namespace {
+
+// What only someone looking into the plug-in manager wants to know, shown with
+// QT_LOGGING_RULES="tesselo.host.plugins.info=true".
+Q_LOGGING_CATEGORY(pluginLog, "tesselo.host.plugins", QtWarningMsg)
 
 PluginManager *theInstance = nullptr;
 
@@ -180,11 +185,12 @@ bool PluginManager::readMetaData(PluginSpec *spec)
     spec->m_documentationUrl = meta.value("DocumentationUrl").toString();
 
     // A Qt plug-in of another interface (a library a plug-in loads for itself, say) is not a
-    // plug-in of the host's: passed over, as the platform does, with a line in the log only.
+    // plug-in of the host's: passed over, as the platform does, with a line in its log
+    // category only.
     if (spec->m_iid != QLatin1String(pluginIid)) {
-        report(QString("Passed over %1: its interface id is \"%2\", not \"%3\"")
-                   .arg(spec->filePath().toUserOutput(), spec->m_iid, QLatin1String(pluginIid)),
-               false);
+        qCInfo(pluginLog).noquote()
+            << QString("Passed over %1: its interface id is \"%2\", not \"%3\"")
+                   .arg(spec->filePath().toUserOutput(), spec->m_iid, QLatin1String(pluginIid));
         spec->m_passedOver = true;
         return false;
     }

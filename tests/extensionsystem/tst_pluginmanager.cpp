@@ -7,6 +7,8 @@
 #include <languageclient/languageclientmanager.h>
 
 #include <QFile>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -158,9 +160,12 @@ private slots:
     }
 
     // A Qt plug-in library of another interface, as a plug-in may carry a library it loads
-    // itself, is no plug-in of the host's: not listed, not loaded, no complaint; a line in the log.
+    // itself, is no plug-in of the host's: not listed, not loaded, no complaint, nothing in
+    // General Messages; a line in the plug-in manager's log category.
     void aQtPluginOfAnotherInterfaceIsPassedOver()
     {
+        QLoggingCategory::setFilterRules("tesselo.host.plugins.info=true");
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
         Host host({testPluginDir("wrongiid"), testPluginDir("good")});
         PluginManager::loadPlugins();
         QCOMPARE(PluginManager::plugins().size(), 1);
@@ -172,8 +177,10 @@ private slots:
                       "\"org.qt-project.Qt.QtCreatorPlugin\"")
                   .arg(
                       QFileInfo(testPluginDir("wrongiid") + "/libwrongiid.so").canonicalFilePath());
-        QVERIFY2(host.silent.contains(passedOver), qPrintable(host.silent.join('\n')));
-        QVERIFY2(hookLog.filter("wrongiid").isEmpty(), qPrintable(hookLog.join('\n')));
+        QVERIFY2(hookLog.contains(passedOver), qPrintable(hookLog.join('\n')));
+        QVERIFY2(host.silent.filter("wrongiid").isEmpty(), qPrintable(host.silent.join('\n')));
+        QVERIFY2(hookLog.filter("wrongiid: library loaded").isEmpty(),
+                 qPrintable(hookLog.join('\n')));
     }
 
     void refusedPluginDoesNotStopTheOthers()
