@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llmcore/llmtypes.h"
+#include "llmcore/tesselo_global.h"
 
 #include <QAbstractListModel>
 #include <QJsonArray>
@@ -12,7 +13,7 @@ namespace Tesselo::Chat {
 
 // One piece of a message as the chat view shows it: plain text, or the content of a fenced code
 // block with the block's language word.
-class MessagePart
+class TESSELO_EXPORT MessagePart
 {
     Q_GADGET
     Q_PROPERTY(PartType type MEMBER type CONSTANT)
@@ -35,7 +36,7 @@ public:
 // a row whose part changed, rows added at the end or removed from it. So the view keeps the
 // delegates of the parts that stayed as they were, and only the open last part is laid out
 // again, instead of every part of a growing reply at every chunk.
-class MessagePartsModel : public QAbstractListModel
+class TESSELO_EXPORT MessagePartsModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(
@@ -64,7 +65,7 @@ private:
 // keeps every message; the chat history token limit decides only which of them a request
 // carries (messagesForRequest). A list model the chat view shows directly; the chat client
 // appends to it and streams replies into it.
-class ChatModel : public QAbstractListModel
+class TESSELO_EXPORT ChatModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int totalTokens READ totalTokens NOTIFY totalTokensChanged FINAL)

@@ -1,6 +1,8 @@
 #include "chatoutputpane.h"
 
-#include "chatwidget.h"
+#include "chatviewlibrary.h"
+
+#include <QWidget>
 
 #include "llmcore/tesselotr.h"
 
@@ -19,14 +21,14 @@ ChatOutputPane::~ChatOutputPane()
     delete m_chatWidget;
 }
 
-// The chat's Qt Quick scene is made when the area first shows the pane, not when the plug-in
-// starts: most sessions never open a chat.
+// The chat's Qt Quick scene, and the library it lives in, are loaded when the area first shows
+// the pane, not when the plug-in starts: most sessions never open a chat.
 QWidget *ChatOutputPane::outputWidget(QWidget *parent)
 {
     Q_UNUSED(parent)
     if (!m_chatWidget && !m_widgetMade) {
         m_widgetMade = true;
-        m_chatWidget = new ChatWidget(nullptr, QStringLiteral("outputPane"));
+        m_chatWidget = ChatViewLibrary::createChat(QStringLiteral("outputPane"));
     }
     return m_chatWidget;
 }
@@ -38,16 +40,21 @@ QList<QWidget *> ChatOutputPane::toolBarWidgets() const
 
 void ChatOutputPane::clearContents()
 {
-    if (m_chatWidget)
-        m_chatWidget->clear();
+    // Without a widget there is nothing to clear, and no library to load for it.
+    if (!m_chatWidget)
+        return;
+    if (ChatViewFactory *chatView = ChatViewLibrary::factory())
+        chatView->clearChat(m_chatWidget);
 }
 
 void ChatOutputPane::visibilityChanged(bool visible)
 {
     // Shown, it also takes the keyboard (ChatWidget::showEvent), whether opened by its button
     // or its shortcut.
-    if (visible && m_chatWidget)
-        m_chatWidget->scrollToBottom();
+    if (!visible || !m_chatWidget)
+        return;
+    if (ChatViewFactory *chatView = ChatViewLibrary::factory())
+        chatView->scrollChatToBottom(m_chatWidget);
 }
 
 void ChatOutputPane::setFocus()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "chatwidget.h"
-
 #include <coreplugin/ioutputpane.h>
 
 #include <QPointer>
@@ -9,8 +7,8 @@
 namespace Tesselo::Chat {
 
 // The chat as a pane of the host's bottom output area, "Tesselo Chat", with a conversation of
-// its own. The pane makes its chat widget when the area first asks for it and owns it for as
-// long as it lives.
+// its own. The pane makes its chat widget when the area first asks for it (loading the chat
+// view library then) and owns it for as long as it lives.
 class ChatOutputPane : public Core::IOutputPane
 {
     Q_OBJECT
@@ -32,12 +30,13 @@ public:
     void goToNext() override;
     void goToPrev() override;
 
-    // Null until the area asked for the pane's widget.
-    ChatWidget *chatWidget() const { return m_chatWidget; }
+    // Null until the area asked for the pane's widget: the chat view library's surface, or the
+    // text saying why the library could not be loaded.
+    QWidget *chatWidget() const { return m_chatWidget; }
 
 private:
     // Guarded: the output area may delete the widget it was given when it goes first.
-    QPointer<ChatWidget> m_chatWidget;
+    QPointer<QWidget> m_chatWidget;
     // Made once: a widget the area deleted is not made again.
     bool m_widgetMade = false;
 };

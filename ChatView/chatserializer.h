@@ -15,7 +15,7 @@ using SerializationResult = Utils::expected_str<void>;
 // Chat history files: one JSON object with the format's "version", the "messages" oldest first
 // and the "totalTokens" when written. Token counts are not read back: the model estimates every
 // loaded message again.
-class ChatSerializer
+class TESSELO_EXPORT ChatSerializer
 {
 public:
     static const QString VERSION;

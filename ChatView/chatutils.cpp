@@ -1,5 +1,7 @@
 #include "chatutils.h"
 
+#include "chatviewlibrary.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickTextDocument>
@@ -37,25 +39,9 @@ bool ChatUtils::insertAtCursor(const QString &text)
     return true;
 }
 
-namespace {
-
-std::function<void()> &checkSetupHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
-} // namespace
-
-void ChatUtils::setCheckSetupHandler(const std::function<void()> &handler)
-{
-    checkSetupHandler() = handler;
-}
-
 void ChatUtils::checkSetup()
 {
-    if (checkSetupHandler())
-        checkSetupHandler()();
+    ChatViewLibrary::checkSetup();
 }
 
 void ChatUtils::renderMarkdown(QQuickTextDocument *document, const QString &markdown)

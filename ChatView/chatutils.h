@@ -5,8 +5,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace Tesselo::Chat {
 
 // Helpers the chat documents create where they need them; no state.
@@ -27,9 +25,7 @@ public:
     // visible.
     Q_INVOKABLE static void renderMarkdown(QQuickTextDocument *document, const QString &markdown);
 
-    // What "Check Setup" under a failed request opens: set by the plug-in, which knows the
-    // setup check's window. Without one the link does nothing.
-    static void setCheckSetupHandler(const std::function<void()> &handler);
+    // Opens what the plug-in set to answer "Check Setup" under a failed request.
     static void checkSetup();
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llmcore/tesselo_global.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,7 @@ class ChatModel;
 // Sends what the user types in a chat to the configured model server and streams the reply into
 // the chat's model, as one assistant message that grows in place. One request at a time: a new
 // message, or Stop, ends the reply still running.
-class ClientInterface : public QObject
+class TESSELO_EXPORT ClientInterface : public QObject
 {
     Q_OBJECT
 

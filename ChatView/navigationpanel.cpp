@@ -1,6 +1,6 @@
 #include "navigationpanel.h"
 
-#include "chatwidget.h"
+#include "chatviewlibrary.h"
 
 namespace Tesselo::Chat {
 
@@ -14,7 +14,7 @@ NavigationPanel::NavigationPanel()
 
 Core::NavigationView NavigationPanel::createWidget()
 {
-    return {new ChatWidget(nullptr, QStringLiteral("sideBar")), {}};
+    return {ChatViewLibrary::createChat(QStringLiteral("sideBar")), {}};
 }
 
 } // namespace Tesselo::Chat

@@ -137,6 +137,14 @@ struct Session
     double editorKeyMicroseconds = 0;
     // The plug-in's whole time in the session, microseconds.
     double pluginMicroseconds = 0;
+    // The same split by pause: after a key typed while typing on (the gap before the next
+    // key), and after the last key of a word (the rest in which the delay timer fires, the
+    // model is asked and its suggestion shown). Each pause's share includes the plug-in's slots
+    // inside the key press that began it.
+    int typingPauses = 0;
+    double typingPauseMicroseconds = 0;
+    int rests = 0;
+    double restMicroseconds = 0;
 };
 
 // The time spent in the plug-in's slots inside key presses, in nanoseconds, kept by slots
@@ -152,7 +160,12 @@ Session type(TextEditor::TextEditorWidget *widget, int words, MeasuringApplicati
     QElapsedTimer clock;
     clock.start();
     std::vector<double> editorKeys;
+    qint64 pauseStart = 0;
+    const auto pluginTime = [&app] {
+        return inKeySlots + app.pluginNanoseconds;
+    };
     const auto click = [&](Qt::Key key) {
+        pauseStart = pluginTime();
         const qint64 slotsBefore = inKeySlots;
         const qint64 before = clock.nsecsElapsed();
         QTest::keyClick(widget, key);
@@ -160,16 +173,27 @@ Session type(TextEditor::TextEditorWidget *widget, int words, MeasuringApplicati
         editorKeys.push_back((clock.nsecsElapsed() - before - slotTime) / 1000.0);
         ++session.keys;
     };
+    const auto pause = [&](bool rest) {
+        Bench::rest(rest ? restMs : keyGapMs);
+        const double spent = (pluginTime() - pauseStart) / 1000.0;
+        if (rest) {
+            ++session.rests;
+            session.restMicroseconds += spent;
+        } else {
+            ++session.typingPauses;
+            session.typingPauseMicroseconds += spent;
+        }
+    };
     const qint64 slotsAtStart = inKeySlots;
     const qint64 eventsAtStart = app.pluginNanoseconds;
     const double start = processCpuSeconds();
     for (int word = 0; word < words; ++word) {
         for (int letter = 0; letter < 4; ++letter) {
             click(Qt::Key(Qt::Key_A + (word * 4 + letter) % 26));
-            Bench::rest(letter == 3 ? restMs : keyGapMs);
+            pause(letter == 3);
         }
         click(Qt::Key_Space);
-        Bench::rest(keyGapMs);
+        pause(false);
     }
     session.cpuSeconds = processCpuSeconds() - start;
     session.editorKeyMicroseconds = median(editorKeys);
@@ -349,31 +373,49 @@ int main(int argc, char *argv[])
     QObject::connect(document, &TextEditor::TextDocument::contentsChangedWithPosition, sliceEnds);
     QObject::connect(widget, &QPlainTextEdit::cursorPositionChanged, sliceEnds);
 
-    std::printf("%-6s %12s %16s %8s %22s\n",
+    // Per pause of each kind and over all pauses, each against the editor's handling of a key.
+    std::printf("%-6s %11s %13s %7s %13s %7s %13s %7s %20s\n",
                 "run",
                 "editor/key",
-                "plug-in/pause",
+                "typing pause",
+                "ratio",
+                "rest+request",
+                "ratio",
+                "any pause",
                 "ratio",
                 "no plug-in, CPU/key");
     std::vector<double> editorCosts;
-    std::vector<double> pluginCosts;
-    std::vector<double> ratios;
+    std::vector<double> typingCosts, typingRatios;
+    std::vector<double> restCosts, restRatios;
+    std::vector<double> pluginCosts, ratios;
     for (int run = 0; run < runs; ++run) {
         placeCursor();
         const Session with = type(widget, words, app);
         editorCosts.push_back(with.editorKeyMicroseconds);
+        typingCosts.push_back(with.typingPauseMicroseconds / with.typingPauses);
+        typingRatios.push_back(typingCosts.back() / editorCosts.back());
+        restCosts.push_back(with.restMicroseconds / with.rests);
+        restRatios.push_back(restCosts.back() / editorCosts.back());
         pluginCosts.push_back(with.pluginMicroseconds / with.keys);
         ratios.push_back(pluginCosts.back() / editorCosts.back());
-        std::printf("%-6d %12.1f %16.1f %8.3f %22.1f\n",
+        std::printf("%-6d %11.1f %13.1f %7.3f %13.1f %7.3f %13.1f %7.3f %20.1f\n",
                     run + 1,
                     editorCosts.back(),
+                    typingCosts.back(),
+                    typingRatios.back(),
+                    restCosts.back(),
+                    restRatios.back(),
                     pluginCosts.back(),
                     ratios.back(),
                     cpuPerKey.at(run));
     }
-    std::printf("%-6s %12.1f %16.1f %8.3f %22.1f\n",
+    std::printf("%-6s %11.1f %13.1f %7.3f %13.1f %7.3f %13.1f %7.3f %20.1f\n",
                 "median",
                 median(editorCosts),
+                median(typingCosts),
+                median(typingRatios),
+                median(restCosts),
+                median(restRatios),
                 median(pluginCosts),
                 median(ratios),
                 median(cpuPerKey));

@@ -15,6 +15,18 @@ function(tesselo_plugin_sources var)
     set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
+# tesselo_chatview_sources(<var>): the C++ files of the chat view library, TesseloChatView: the
+# chat's Qt Quick surface and its entry point, chatwidgetfactory.cpp. All else of the folders
+# above, the chat's model and client included, is the plug-in library's and needs no Qt Quick.
+function(tesselo_chatview_sources var)
+    set(files)
+    foreach(name chatwidget chatrootview chatutils chatwidgetfactory)
+        list(APPEND files ${PROJECT_SOURCE_DIR}/ChatView/${name}.cpp ${PROJECT_SOURCE_DIR}/ChatView/${name}.h)
+    endforeach()
+    list(APPEND files ${PROJECT_SOURCE_DIR}/ChatView/chatviewtypes.h)
+    set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
 # tesselo_chatview_qml_files(<var>): the chat view's documents. They keep their places under
 # ChatView/qml/, which the module's qmldir names.
 function(tesselo_chatview_qml_files var)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tesselo_global.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -13,7 +15,7 @@ namespace Tesselo {
 //
 // The core knows nothing of the host: until a sink is set, lines are dropped, except that
 // reportError always writes to the Qt warning channel as well.
-class Logger : public QObject
+class TESSELO_EXPORT Logger : public QObject
 {
     Q_OBJECT
 

@@ -9,7 +9,7 @@
 #include "tesseloconstants.h"
 
 #include "ChatView/chatoutputpane.h"
-#include "ChatView/chatutils.h"
+#include "ChatView/chatviewlibrary.h"
 #include "ChatView/navigationpanel.h"
 #include "llmcore/logger.h"
 #include "llmcore/providersmanager.h"
@@ -26,6 +26,8 @@
 #include <coreplugin/icore.h>
 #include <coreplugin/ioutputpane.h>
 #include <coreplugin/statusbarmanager.h>
+#include <extensionsystem/pluginmanager.h>
+#include <extensionsystem/pluginspec.h>
 #include <languageclient/languageclientmanager.h>
 #include <texteditor/textdocument.h>
 #include <texteditor/texteditor.h>
@@ -105,8 +107,11 @@ void TesseloPlugin::createChatHosts()
         chatOutputPane = new Chat::ChatOutputPane(this);
     if (!navigationPanel)
         navigationPanel = new Chat::NavigationPanel;
+    // The chat's Qt Quick view is a library beside this one, loaded when a chat is first shown.
+    if (ExtensionSystem::PluginSpec *spec = ExtensionSystem::PluginManager::specForPlugin(this))
+        Chat::ChatViewLibrary::setFolder(spec->location().toFSPathString());
     // A chat's failed request offers Check Setup; the window lives above the chat's layer.
-    Chat::ChatUtils::setCheckSetupHandler([] { Settings::showSetupCheckDialog(); });
+    Chat::ChatViewLibrary::setCheckSetupHandler([] { Settings::showSetupCheckDialog(); });
 }
 
 void TesseloPlugin::createTesseloMenu()

@@ -4,6 +4,8 @@
 #include "credentialaspect.h"
 #include "samplingsettings.h"
 
+#include "llmcore/tesselo_global.h"
+
 #include <utils/aspects.h>
 
 namespace Tesselo::Settings {
@@ -11,7 +13,7 @@ namespace Tesselo::Settings {
 // The chat assistant: how much history is sent, file sharing and autosave, the sampling
 // parameters of chat requests, the chat system prompt and the Ollama options. Edits take effect
 // on Apply.
-class ChatAssistantSettings final : public Utils::AspectContainer
+class TESSELO_EXPORT ChatAssistantSettings final : public Utils::AspectContainer
 {
     Q_OBJECT
 
@@ -45,6 +47,6 @@ public:
     void resetSettingsToDefaults();
 };
 
-ChatAssistantSettings &chatAssistantSettings();
+TESSELO_EXPORT ChatAssistantSettings &chatAssistantSettings();
 
 } // namespace Tesselo::Settings

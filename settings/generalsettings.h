@@ -2,13 +2,15 @@
 
 #include "buttonaspect.h"
 
+#include "llmcore/tesselo_global.h"
+
 #include <utils/aspects.h>
 
 namespace Tesselo::Settings {
 
 // The master and logging switches, and where completion (cc) and chat (ca) requests go:
 // provider, model, template and server URL. Edits on the page take effect on Apply.
-class GeneralSettings final : public Utils::AspectContainer
+class TESSELO_EXPORT GeneralSettings final : public Utils::AspectContainer
 {
     Q_OBJECT
 
@@ -45,6 +47,6 @@ public:
     void resetPageToDefaults();
 };
 
-GeneralSettings &generalSettings();
+TESSELO_EXPORT GeneralSettings &generalSettings();
 
 } // namespace Tesselo::Settings

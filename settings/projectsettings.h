@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llmcore/tesselo_global.h"
+
 #include <utils/aspects.h>
 
 #include <projectexplorer/projectpanelfactory.h>
@@ -33,7 +35,7 @@ private:
 // One project's own settings: whether Tesselo runs for it (unless it follows the general
 // switch) and where its chat histories go. Stored inside the project; every change is saved at
 // once. Readers construct one for the project they care about, read, and discard it.
-class ProjectSettings final : public Utils::AspectContainer
+class TESSELO_EXPORT ProjectSettings final : public Utils::AspectContainer
 {
     Q_OBJECT
 

@@ -179,10 +179,13 @@ bool PluginManager::readMetaData(PluginSpec *spec)
     spec->m_url = meta.value("Url").toString();
     spec->m_documentationUrl = meta.value("DocumentationUrl").toString();
 
+    // A Qt plug-in of another interface (a library a plug-in loads for itself, say) is not a
+    // plug-in of the host's: passed over, as the platform does, with a line in the log only.
     if (spec->m_iid != QLatin1String(pluginIid)) {
-        refuse(spec,
-               QString("its interface id is \"%1\", not \"%2\"")
-                   .arg(spec->m_iid, QLatin1String(pluginIid)));
+        report(QString("Passed over %1: its interface id is \"%2\", not \"%3\"")
+                   .arg(spec->filePath().toUserOutput(), spec->m_iid, QLatin1String(pluginIid)),
+               false);
+        spec->m_passedOver = true;
         return false;
     }
     if (spec->m_name.isEmpty()) {
@@ -295,6 +298,7 @@ void PluginManager::loadPlugins()
         if (d->readMetaData(spec.get()) && d->resolve(spec.get()))
             d->load(spec.get());
     }
+    std::erase_if(d->m_specs, [](const auto &spec) { return spec->m_passedOver; });
     for (PluginSpec *spec : loadedPlugins()) {
         if (spec->m_state == PluginSpec::Initialized)
             spec->m_plugin->extensionsInitialized();

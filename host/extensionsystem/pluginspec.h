@@ -96,6 +96,8 @@ private:
     State m_state = Invalid;
     QString m_errorString;
     IPlugin *m_plugin = nullptr;
+    // A Qt plug-in of another interface: not listed among the plug-ins.
+    bool m_passedOver = false;
     std::unique_ptr<QPluginLoader> m_loader;
 };
 

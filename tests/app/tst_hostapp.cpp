@@ -98,7 +98,7 @@ private slots:
         const Run result = run(QStringList{"--settings-path",
                                            m_settings.path(),
                                            "--plugin-path",
-                                           QString(TEST_PLUGINS_DIR) + "/wrongiid",
+                                           QString(TEST_PLUGINS_DIR) + "/newerdependency",
                                            "--quit-after",
                                            "0"}
                                    + extraArguments,
@@ -108,8 +108,8 @@ private slots:
                      "Loaded plug-in Tesselo 0\\.4\\.3 from \\S*/plugins/libTesselo\\.so")),
                  linesOnStderr);
         // A refused plug-in always reaches stderr, once.
-        QCOMPARE(result.err.count("Plug-in WrongIid"), 1);
-        QVERIFY(result.err.contains("its interface id is \"org.example.SomeOtherHost\""));
+        QCOMPARE(result.err.count("Plug-in NewerDependency"), 1);
+        QVERIFY(result.err.contains("it depends on \"core\" 15.0.10, but this host provides"));
     }
 
     void settingsFolderComesFromOptionOrEnvironment_data()

@@ -151,11 +151,11 @@ private slots:
         ChatModel *model = modelOf(area->pane("TesseloChat"));
         QVERIFY(model);
         fill(model, 4);
-        QQuickItem *badge = findItem(m_pane->chatWidget()->rootView(), "tokenBadge");
+        QQuickItem *badge = findItem(paneChat()->rootView(), "tokenBadge");
         QVERIFY(badge->property("text").toString() != "tokens:0/8000");
 
         area->clearButton()->click();
-        auto *dialog = m_pane->chatWidget()->rootView()->findChild<QObject *>("clearDialog");
+        auto *dialog = paneChat()->rootView()->findChild<QObject *>("clearDialog");
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(model->rowCount(), 4);
@@ -167,7 +167,7 @@ private slots:
         // Saved, it asks nothing.
         fill(model, 2);
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QVERIFY(m_pane->chatWidget()->rootView()->saveHistory(m_files.filePath("saved.json")));
+        QVERIFY(paneChat()->rootView()->saveHistory(m_files.filePath("saved.json")));
         area->clearButton()->click();
         QCOMPARE(model->rowCount(), 0);
         QVERIFY(QFile::exists(m_files.filePath("saved.json")));
@@ -179,7 +179,7 @@ private slots:
         Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
         area->showPane("TesseloChat");
         fill(modelOf(area->pane("TesseloChat")), 40);
-        QQuickItem *list = findItem(m_pane->chatWidget()->rootView(), "messageList");
+        QQuickItem *list = findItem(paneChat()->rootView(), "messageList");
         QTRY_VERIFY(list->property("atYEnd").toBool());
         // Let the scrolls already scheduled run before the user takes over.
         for (int i = 0; i < 3; ++i)
@@ -271,6 +271,8 @@ private slots:
     }
 
 private:
+    ChatWidget *paneChat() const { return qobject_cast<ChatWidget *>(m_pane->chatWidget()); }
+
     // The pane's chat as the output area would first ask for it.
     ChatRootView *paneRoot() const
     {

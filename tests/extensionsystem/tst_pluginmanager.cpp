@@ -1,5 +1,6 @@
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/outputpanearea.h>
 #include <extensionsystem/iplugin.h>
 #include <extensionsystem/pluginmanager.h>
 #include <languageclient/client.h>
@@ -50,6 +51,15 @@ struct Host
     QStringList flashed;
 };
 
+// The files mapped into this process, one a line (empty where the system does not tell).
+QString mappedLibraries()
+{
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(maps.readAll());
+}
+
 PluginSpec *onlySpec()
 {
     const QList<PluginSpec *> specs = PluginManager::plugins();
@@ -66,6 +76,8 @@ private slots:
     void initTestCase()
     {
         previousHandler = qInstallMessageHandler(collectHooks);
+        // The real plug-in's chat scene, drawn without a GPU.
+        qputenv("QT_QUICK_BACKEND", "software");
         QVERIFY(m_junkDir.isValid());
         QFile junk(m_junkDir.filePath("libjunk.so"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -85,10 +97,6 @@ private slots:
         QTest::newRow("all host components at 15.0.0") << testPluginDir("good") << true << "";
         QTest::newRow("older dependency version is satisfied")
             << testPluginDir("olderdependency") << true << "";
-        QTest::newRow("wrong interface id")
-            << testPluginDir("wrongiid") << false
-            << "its interface id is \"org.example.SomeOtherHost\", not "
-               "\"org.qt-project.Qt.QtCreatorPlugin\"";
         QTest::newRow("dependency the host does not provide")
             << testPluginDir("unknowndependency") << false
             << "it depends on \"debugger\", which this host does not provide";
@@ -149,10 +157,30 @@ private slots:
             QVERIFY2(hookLog.isEmpty(), qPrintable(hookLog.join('\n')));
     }
 
+    // A Qt plug-in library of another interface, as a plug-in may carry a library it loads
+    // itself, is no plug-in of the host's: not listed, not loaded, no complaint; a line in the log.
+    void aQtPluginOfAnotherInterfaceIsPassedOver()
+    {
+        Host host({testPluginDir("wrongiid"), testPluginDir("good")});
+        PluginManager::loadPlugins();
+        QCOMPARE(PluginManager::plugins().size(), 1);
+        QCOMPARE(PluginManager::plugins().first()->name(), QString("Good"));
+        QVERIFY2(host.flashed.isEmpty(), qPrintable(host.flashed.join('\n')));
+        const QString passedOver
+            = QString("Passed over %1: its interface id is "
+                      "\"org.example.SomeOtherHost\", not "
+                      "\"org.qt-project.Qt.QtCreatorPlugin\"")
+                  .arg(
+                      QFileInfo(testPluginDir("wrongiid") + "/libwrongiid.so").canonicalFilePath());
+        QVERIFY2(host.silent.contains(passedOver), qPrintable(host.silent.join('\n')));
+        QVERIFY2(hookLog.filter("wrongiid").isEmpty(), qPrintable(hookLog.join('\n')));
+    }
+
     void refusedPluginDoesNotStopTheOthers()
     {
-        Host host(
-            {testPluginDir("wrongiid"), testPluginDir("newerdependency"), testPluginDir("good")});
+        Host host({testPluginDir("unknowndependency"),
+                   testPluginDir("newerdependency"),
+                   testPluginDir("good")});
         PluginManager::loadPlugins();
         QCOMPARE(PluginManager::plugins().size(), 3);
         QCOMPARE(host.flashed.size(), 2);
@@ -290,6 +318,19 @@ private slots:
         Core::Command *command = Core::ActionManager::command("Tesselo.RequestSuggestion");
         QVERIFY(command);
         QVERIFY(command->isActive());
+
+        // The chat's Qt Quick view is a library of its own beside the plug-in's, passed over by
+        // the plug-in manager and loaded only when a chat is first shown.
+        const QString chatViewLibrary = spec->location().toString() + "/libTesseloChatView.so";
+        QVERIFY(QFile::exists(chatViewLibrary));
+        QVERIFY2(!mappedLibraries().contains("/libQt6Quick.so"), qPrintable(mappedLibraries()));
+        QVERIFY(!mappedLibraries().contains(chatViewLibrary));
+        window->outputPaneArea()->showPane("TesseloChat");
+        QWidget *chat = window->outputPaneArea()->pane("TesseloChat");
+        QVERIFY(chat);
+        QVERIFY2(chat->inherits("QQuickWidget"), chat->metaObject()->className());
+        QVERIFY(mappedLibraries().contains(chatViewLibrary));
+        QVERIFY(mappedLibraries().contains("/libQt6Quick.so"));
 
         PluginManager::startDelayedInitialize();
         QSignalSpy done(host.manager.get(), &PluginManager::initializationDone);

@@ -1,5 +1,6 @@
 #include "plugin/tesseloplugin.h"
 
+#include "ChatView/chatviewlibrary.h"
 #include "completion/tesseloclient.h"
 #include "llmcore/prompttemplatemanager.h"
 #include "llmcore/providersmanager.h"
@@ -11,9 +12,11 @@
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/host/coresetup.h>
 #include <coreplugin/host/mainwindow.h>
+#include <coreplugin/host/navigationwidget.h>
 #include <coreplugin/host/optionsdialog.h>
 #include <coreplugin/host/outputpanearea.h>
 #include <coreplugin/icore.h>
+#include <coreplugin/messagemanager.h>
 #include <languageclient/languageclientmanager.h>
 #include <projectexplorer/host/projects.h>
 #include <projectexplorer/host/projectsettingsdialog.h>
@@ -25,6 +28,7 @@
 #include <utils/pathchooser.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -56,6 +60,14 @@ private slots:
     {
         QVERIFY(m_files.isValid());
         QVERIFY(m_server.isListening());
+        // The chat view library is looked for beside the plug-in; here that holds a file of its
+        // name that is no library.
+        QVERIFY(m_chatViewDir.isValid());
+        QFile junk(m_chatViewDir.filePath("libTesseloChatView.so"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("no library\n");
+        junk.close();
+        Tesselo::Chat::ChatViewLibrary::setFolder(m_chatViewDir.path());
         TestSupport::completeWith(m_server);
     }
 
@@ -85,6 +97,44 @@ private slots:
         QVERIFY(!plugin.chatOutputPane);
         QVERIFY(!plugin.navigationPanel);
         QCOMPARE(plugin.metaObject()->className(), "Tesselo::Internal::TesseloPlugin");
+    }
+
+    // Where the chat view library cannot be loaded, the chat says why in its place and the
+    // reason is reported once, loudly, however many chats are opened; the rest of the plug-in
+    // works on.
+    void aChatViewThatCannotBeLoadedSaysWhyInItsPlace()
+    {
+        QSignalSpy written(Core::MessageManager::instance(),
+                           &Core::MessageManager::messagesWritten);
+        const auto flashedReports = [&written] {
+            int count = 0;
+            for (const QList<QVariant> &call : std::as_const(written))
+                count += call.at(1).toBool()
+                         && call.at(0).toStringList().join('\n').contains("could not be loaded");
+            return count;
+        };
+        const QString expectedPath
+            = QDir::toNativeSeparators(m_chatViewDir.filePath("libTesseloChatView.so"));
+
+        Core::ActionManager::command("Tesselo.OpenChat")->action()->trigger();
+        Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
+        QVERIFY(area->isPaneVisible("TesseloChat"));
+        auto pane = qobject_cast<QLabel *>(area->pane("TesseloChat"));
+        QVERIFY(pane);
+        QCOMPARE(pane->objectName(), QString("chatViewError"));
+        QVERIFY2(pane->text().contains("The chat view library " + expectedPath
+                                       + " could not be loaded: "),
+                 qPrintable(pane->text()));
+        QCOMPARE(flashedReports(), 1);
+
+        QTest::keyClick(m_window.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        QWidget *side = m_window->navigationWidget()->view("TesseloChat");
+        QTRY_VERIFY(side);
+        QCOMPARE(side->objectName(), QString("chatViewError"));
+        QCOMPARE(flashedReports(), 1);
+
+        // The completion side still answers its shortcut.
+        QVERIFY(Core::ActionManager::command("Tesselo.RequestSuggestion")->isActive());
     }
 
     void initializationRegistersEveryProviderAndTemplate()
@@ -438,6 +488,7 @@ private:
     }
 
     QTemporaryDir m_files;
+    QTemporaryDir m_chatViewDir;
     TestSupport::TestModelServer m_server;
     std::unique_ptr<Core::Internal::MainWindow> m_window;
     std::unique_ptr<TesseloPlugin> m_plugin;

@@ -58,7 +58,8 @@ bool render(const QString &theme, const QDir &out)
     if (auto splitter = qobject_cast<QSplitter *>(window.outputPaneArea()->parentWidget()))
         splitter->setSizes({120, 640});
 
-    Chat::ChatModel *model = pane.chatWidget()->rootView()->chatModel();
+    Chat::ChatModel *model
+        = qobject_cast<Chat::ChatWidget *>(pane.chatWidget())->rootView()->chatModel();
     model->addMessage("How do I loop over a std::vector?", Chat::ChatModel::User, {});
     // Streamed as the client does: each piece replaces the reply's text so far.
     const QString text = QString::fromUtf8(reply);
@@ -69,9 +70,12 @@ bool render(const QString &theme, const QDir &out)
     model->addMessage(text, Chat::ChatModel::Assistant, "{reply}");
     // A later question that failed: the reason under it, with Check Setup and Retry.
     model->addMessage("And with an index?", Chat::ChatModel::User, {});
-    emit pane.chatWidget()->rootView()->clientInterface()->errorOccurred(
-        "Error transferring http://localhost:11434/api/chat - server replied: Not Found: model "
-        "'qwen2.5-coder:7b' not found, try pulling it first");
+    emit qobject_cast<Chat::ChatWidget *>(pane.chatWidget())
+        ->rootView()
+        ->clientInterface()
+        ->errorOccurred(
+            "Error transferring http://localhost:11434/api/chat - server replied: Not Found: model "
+            "'qwen2.5-coder:7b' not found, try pulling it first");
     // The scene renders on its own schedule; let it catch up with the last piece.
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
