@@ -15,10 +15,6 @@
 
 #include <functional>
 
-namespace TextEditor {
-class TextDocument;
-}
-
 namespace Tesselo {
 
 class FileText;
