@@ -2,6 +2,7 @@
 
 #include <coreplugin/editormanager/editormanager.h>
 #include <coreplugin/editormanager/ieditor.h>
+#include <texteditor/host/textfile.h>
 #include <texteditor/textdocument.h>
 
 #include <QFileInfo>
@@ -35,24 +36,26 @@ TextEditor::TextDocument *openTextFile(const QString &path, QString *error)
     return document;
 }
 
-std::unique_ptr<TextEditor::TextDocument> readTextFile(const QString &path, QString *error)
+std::optional<FileText> readTextFile(const QString &path, QString *error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
         *error = QStringLiteral("%1: no such file").arg(path);
-        return nullptr;
+        return {};
     }
     if (!info.isFile()) {
         *error = QStringLiteral("%1: not a file").arg(path);
-        return nullptr;
+        return {};
     }
-    auto document = std::make_unique<TextEditor::TextDocument>();
-    QString reason;
-    if (!document->open(&reason, Utils::FilePath::fromString(info.absoluteFilePath()))) {
-        *error = QStringLiteral("Could not open \"%1\": %2").arg(info.absoluteFilePath(), reason);
-        return nullptr;
+    const Utils::FilePath filePath = Utils::FilePath::fromString(info.absoluteFilePath());
+    const Utils::expected_str<TextEditor::Host::TextFile> file
+        = TextEditor::Host::readTextFile(filePath);
+    if (!file) {
+        *error = QStringLiteral("Could not open \"%1\": %2")
+                     .arg(info.absoluteFilePath(), file.error());
+        return {};
     }
-    return document;
+    return FileText(filePath, file->mimeType, file->text);
 }
 
 QString serverOf(const QString &url)

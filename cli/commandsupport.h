@@ -1,8 +1,10 @@
 #pragma once
 
+#include "completion/filetext.h"
+
 #include <QString>
 
-#include <memory>
+#include <optional>
 
 namespace TextEditor {
 class TextDocument;
@@ -15,9 +17,10 @@ namespace Tesselo::Cli {
 // one line naming the file.
 TextEditor::TextDocument *openTextFile(const QString &path, QString *error);
 
-// Reads `path` into a text document of its own, without an editor: for a command that only
-// reads the text. Null when it cannot be read; `error` then says why, in one line naming the file.
-std::unique_ptr<TextEditor::TextDocument> readTextFile(const QString &path, QString *error);
+// Reads `path` as the host's documents read a file, without a document or an editor: for a
+// command that only reads the text. Empty when it cannot be read; `error` then says why, in one
+// line naming the file.
+std::optional<FileText> readTextFile(const QString &path, QString *error);
 
 // "host:port" of a URL, for the progress line.
 QString serverOf(const QString &url);

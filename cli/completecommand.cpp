@@ -16,12 +16,9 @@
 
 #include <languageserverprotocol/jsonrpcmessages.h>
 #include <languageserverprotocol/lsptypes.h>
-#include <texteditor/textdocument.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTextBlock>
-#include <QTextDocument>
 
 namespace Tesselo::Cli {
 
@@ -45,14 +42,11 @@ QString insertedText(const QJsonObject &reply)
     return text;
 }
 
-// The place as the protocol counts: lines and characters from 0. Empty error when the document
-// has that place.
-Position positionIn(const TextEditor::TextDocument &document,
-                    const CompleteCommand::Place &place,
-                    QString *error)
+// The place as the protocol counts: lines and characters from 0. Empty error when the file has
+// that place.
+Position positionIn(const FileText &file, const CompleteCommand::Place &place, QString *error)
 {
-    const QTextDocument *text = document.document();
-    const int lines = text->blockCount();
+    const int lines = file.lineCount();
     if (place.line < 1 || place.line > lines) {
         *error = QStringLiteral("%1 has %2 line%3: there is no line %4")
                      .arg(place.file)
@@ -61,8 +55,7 @@ Position positionIn(const TextEditor::TextDocument &document,
                      .arg(place.line);
         return {};
     }
-    const QTextBlock block = text->findBlockByNumber(place.line - 1);
-    const int length = block.length() - 1; // without the line's end
+    const int length = int(file.line(place.line - 1).size());
     if (place.column < 1 || place.column > length + 1) {
         *error = QStringLiteral("line %1 of %2 has %3 character%4: there is no column %5 "
                                 "(1 to %6)")
@@ -107,20 +100,21 @@ int CompleteCommand::run(const Invocation &invocation)
         Terminal::error(error);
         return ExitCode::usage;
     }
-    // The server reads the text around the cursor; no editor is needed for that.
-    const std::unique_ptr<TextEditor::TextDocument> document = readTextFile(place.file, &error);
-    if (!document) {
+    // The server reads the text around the cursor from the file's text: no editor, and no text
+    // document, is needed for that.
+    const std::optional<FileText> file = readTextFile(place.file, &error);
+    if (!file) {
         Terminal::error(error);
         return ExitCode::failure;
     }
-    const Position position = positionIn(*document, place, &error);
+    const Position position = positionIn(*file, place, &error);
     if (!error.isEmpty()) {
         Terminal::error(error);
         return ExitCode::failure;
     }
 
     GetCompletionParams params;
-    params.setUri(DocumentUri::fromFilePath(document->filePath(), {}).toString());
+    params.setUri(DocumentUri::fromFilePath(file->filePath(), {}).toString());
     params.setVersion(0);
     params.setPosition(position);
     const GetCompletionRequest request(params);
@@ -133,8 +127,8 @@ int CompleteCommand::run(const Invocation &invocation)
     // The server and its interface on this thread: the tool has no host client to give the
     // interface a thread of its own.
     CompletionServer completionServer;
-    completionServer.setDocumentLookup([&document](const Utils::FilePath &filePath) {
-        return filePath == document->filePath() ? document.get() : nullptr;
+    completionServer.setFileLookup([&file](const Utils::FilePath &filePath) {
+        return filePath == file->filePath() ? &*file : nullptr;
     });
     LLMClientInterface server(&completionServer);
     LLMCore::RequestHandler *handler = &completionServer.modelRequests();

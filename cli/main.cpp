@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const Invocation invocation = Invocation::parse(arguments);
-    // Completion reads the file into a document of its own and shows nothing: it starts no
+    // Completion reads the file's text, with no document, and shows nothing: it starts no
     // graphical application, which would load a platform and its fonts first.
     const bool widgets = invocation.command != QLatin1String("complete");
     const std::unique_ptr<QCoreApplication> app

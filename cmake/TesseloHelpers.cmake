@@ -2,7 +2,9 @@
 
 # tesselo_host_library(NAME DEPENDS <targets...>)
 # A shared host library made of every .h/.cpp in the calling folder and its subfolders (the
-# platform's include paths: coreplugin/editormanager/..., utils/theme/...).
+# platform's include paths: coreplugin/editormanager/..., utils/theme/...). It is linked from
+# the object library NAMEObjects, which a program may link instead, to carry the host's code
+# itself rather than load the library (tesselo-cli).
 function(tesselo_host_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -10,7 +12,12 @@ function(tesselo_host_library name)
     set(cpp_sources ${sources})
     list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
     if(cpp_sources)
-        add_library(${name} SHARED ${sources})
+        add_library(${name}Objects OBJECT ${sources})
+        target_include_directories(${name}Objects PUBLIC ${PROJECT_SOURCE_DIR}/host)
+        target_link_libraries(${name}Objects PUBLIC ${ARG_DEPENDS})
+        add_library(${name} SHARED $<TARGET_OBJECTS:${name}Objects>)
+        # Its objects hold the meta-object code already.
+        set_target_properties(${name} PROPERTIES AUTOMOC OFF)
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host)
         target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     else()

@@ -1,6 +1,7 @@
 #include "documentcontextreader.h"
 
 #include "changesmanager.h"
+#include "filetext.h"
 #include "llmcore/threadcheck.h"
 
 #include <languageserverprotocol/lsptypes.h>
@@ -115,12 +116,20 @@ bool isNotice(QStringView comment)
     return false;
 }
 
-// text is the document's plain or raw text, whose offsets are the document's positions.
-CopyrightInfo noticeAt(qsizetype start, qsizetype end, const QTextDocument *document)
+// The number of the text block that holds a position of the document: the line of an offset
+// into its plain or raw text, whose offsets are the document's positions.
+auto blockNumbers(const QTextDocument *document)
 {
-    return {document->findBlock(int(start)).blockNumber(),
-            document->findBlock(int(end)).blockNumber(),
-            true};
+    return [document](qsizetype position) {
+        return document->findBlock(int(position)).blockNumber();
+    };
+}
+
+// lineOf(offset) gives the line that holds an offset into the text scanned.
+template<typename LineOf>
+CopyrightInfo noticeAt(qsizetype start, qsizetype end, const LineOf &lineOf)
+{
+    return {lineOf(start), lineOf(end), true};
 }
 
 bool isLineEnd(QChar character)
@@ -199,8 +208,10 @@ struct HeaderScan
 
 // Stops at the first comment that can no longer join the first run of notices: comments come
 // in document order, so once one starts two or more lines below the run's end, no later notice
-// can join it and later runs do not count.
-HeaderScan scanUntilHeaderEnds(QStringView text, const QTextDocument *document)
+// can join it and later runs do not count. lineOf(offset) gives the line that holds an offset
+// into text.
+template<typename LineOf>
+HeaderScan scanUntilHeaderEnds(QStringView text, const LineOf &lineOf)
 {
     HeaderScan scan;
     CopyrightInfo &header = scan.header;
@@ -209,13 +220,12 @@ HeaderScan scanUntilHeaderEnds(QStringView text, const QTextDocument *document)
     const bool decided = forEachComment(
         text,
         [&](qsizetype start, qsizetype end) {
-            if (header.found
-                && document->findBlock(int(start)).blockNumber() > header.endLine + 1) {
+            if (header.found && lineOf(start) > header.endLine + 1) {
                 stoppedAt = start;
                 return false;
             }
             if (isNotice(text.sliced(start, end - start))) {
-                const CopyrightInfo notice = noticeAt(start, end, document);
+                const CopyrightInfo notice = noticeAt(start, end, lineOf);
                 if (!header.found)
                     header = notice;
                 else
@@ -238,11 +248,11 @@ HeaderScan scanDocument(QTextDocument *document)
         QTextCursor cursor(document);
         cursor.setPosition(document->findBlockByNumber(firstLines).position(),
                            QTextCursor::KeepAnchor);
-        const HeaderScan scan = scanUntilHeaderEnds(cursor.selectedText(), document);
+        const HeaderScan scan = scanUntilHeaderEnds(cursor.selectedText(), blockNumbers(document));
         if (scan.decidedBefore >= 0)
             return scan;
     }
-    return scanUntilHeaderEnds(document->toRawText(), document);
+    return scanUntilHeaderEnds(document->toRawText(), blockNumbers(document));
 }
 
 // Offsets kept apart by about this many characters in the lists of clean offsets below: a
@@ -409,7 +419,7 @@ RequestScan scanFrom(
                 keepClean(gapStart, at);
             }
             if (isNotice(QStringView(text).sliced(start, end - start))) {
-                const CopyrightInfo notice = noticeAt(at, from + end, document);
+                const CopyrightInfo notice = noticeAt(at, from + end, blockNumbers(document));
                 if (!header.found)
                     header = notice;
                 else
@@ -486,6 +496,22 @@ CopyrightInfo cachedHeaderAbove(QTextDocument *document, int line)
     return ifAbove(scan.header, line);
 }
 
+// readLines() of a file's text: one cut of it, as the document's raw text is cut for a long
+// range.
+QString linesOf(const FileText &file, int startLine, int endLine, int cursorPosition)
+{
+    if (startLine > endLine || startLine >= file.lineCount())
+        return {};
+    const qsizetype start = file.lineStart(startLine);
+    // Every line before a missing end line is read whole, line break included.
+    if (endLine >= file.lineCount())
+        return file.text().sliced(start) + u'\n';
+    const qsizetype lastLength = file.line(endLine).size();
+    const qsizetype end = file.lineStart(endLine)
+                          + (uint(cursorPosition) < uint(lastLength) ? cursorPosition : lastLength);
+    return file.text().sliced(start, end - start);
+}
+
 } // namespace
 
 DocumentContextReader::DocumentContextReader(TextEditor::TextDocument *textDocument,
@@ -497,10 +523,20 @@ DocumentContextReader::DocumentContextReader(TextEditor::TextDocument *textDocum
     TESSELO_ASSERT_GUI_THREAD();
 }
 
+DocumentContextReader::DocumentContextReader(const FileText &file,
+                                             const LLMCore::CompletionContextSettings &settings)
+    : m_file(&file)
+    , m_settings(settings)
+{
+    TESSELO_ASSERT_GUI_THREAD();
+}
+
 QString DocumentContextReader::readLines(int startLine, int endLine, int cursorPosition) const
 {
     QString result;
     startLine = qMax(startLine, 0);
+    if (m_file)
+        return linesOf(*m_file, startLine, endLine, cursorPosition);
     if (!m_document || startLine > endLine)
         return result;
     const QTextBlock first = m_document->findBlockByNumber(startLine);
@@ -556,20 +592,30 @@ QString DocumentContextReader::contextBefore(int lineNumber, int cursorPosition)
 
 QString DocumentContextReader::contextAfter(int lineNumber, int cursorPosition) const
 {
-    if (!m_document)
+    QString lineText;
+    int lineCount = 0;
+    if (m_file) {
+        if (lineNumber < 0 || lineNumber >= m_file->lineCount())
+            return {};
+        lineText = m_file->line(lineNumber).toString();
+        lineCount = m_file->lineCount();
+    } else if (m_document) {
+        const QTextBlock cursorBlock = m_document->findBlockByNumber(lineNumber);
+        if (!cursorBlock.isValid())
+            return {};
+        lineText = cursorBlock.text();
+        lineCount = m_document->blockCount();
+    } else {
         return {};
-    const QTextBlock cursorBlock = m_document->findBlockByNumber(lineNumber);
-    if (!cursorBlock.isValid())
-        return {};
+    }
 
     // The suffix starts exactly where the prefix ended: a column the prefix read whole (past the
     // line's end, or negative) leaves nothing of the cursor line.
-    const QString lineText = cursorBlock.text();
     const int column
         = uint(cursorPosition) < uint(lineText.size()) ? cursorPosition : int(lineText.size());
     QString suffix = lineText.mid(column);
 
-    const int lastLine = m_document->blockCount() - 1;
+    const int lastLine = lineCount - 1;
     const int endLine = m_settings.readFullFile
                             ? lastLine
                             : qMin(lineNumber + m_settings.linesAfterCursor, lastLine);
@@ -580,13 +626,13 @@ QString DocumentContextReader::contextAfter(int lineNumber, int cursorPosition) 
 
 QString DocumentContextReader::fileInfoHeader() const
 {
-    if (!m_textDocument)
+    if (!m_textDocument && !m_file)
         return {};
-    const QString path = m_textDocument->filePath().toString();
+    const QString path = (m_file ? m_file->filePath() : m_textDocument->filePath()).toString();
+    const QString mimeType = m_file ? m_file->mimeType() : m_textDocument->mimeType();
     return QStringLiteral("Language: %1 (MIME: %2) filepath: %3(%4)\n\n")
-        .arg(LanguageServerProtocol::TextDocumentItem::mimeTypeToLanguageId(
-                 m_textDocument->mimeType()),
-             m_textDocument->mimeType(),
+        .arg(LanguageServerProtocol::TextDocumentItem::mimeTypeToLanguageId(mimeType),
+             mimeType,
              path,
              QFileInfo(path).suffix());
 }
@@ -606,6 +652,12 @@ LLMCore::ContextData DocumentContextReader::prepareContext(int lineNumber, int c
 
 CopyrightInfo DocumentContextReader::detectCopyrightHeader() const
 {
+    if (m_file) {
+        const auto lineOf = [this](qsizetype position) {
+            return m_file->lineOf(position);
+        };
+        return scanUntilHeaderEnds(m_file->text(), lineOf).header;
+    }
     if (!m_document)
         return {};
     return cachedHeader(m_document);
@@ -613,6 +665,8 @@ CopyrightInfo DocumentContextReader::detectCopyrightHeader() const
 
 CopyrightInfo DocumentContextReader::headerAbove(int lineNumber) const
 {
+    if (m_file)
+        return ifAbove(detectCopyrightHeader(), lineNumber);
     if (!m_document)
         return {};
     return cachedHeaderAbove(m_document, lineNumber);
@@ -626,7 +680,8 @@ CopyrightInfo DocumentContextReader::scanAllComments(const QString &text,
     while (comments.hasNext()) {
         const QRegularExpressionMatch match = comments.next();
         if (isNotice(match.captured()))
-            notices.append(noticeAt(match.capturedStart(), match.capturedEnd(), document));
+            notices.append(
+                noticeAt(match.capturedStart(), match.capturedEnd(), blockNumbers(document)));
     }
     // Neighbours that start on the same or the very next line form one header.
     for (int i = 0; i + 1 < notices.size();) {

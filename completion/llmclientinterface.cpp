@@ -2,6 +2,7 @@
 
 #include "completionstatus.h"
 #include "documentcontextreader.h"
+#include "filetext.h"
 #include "getcompletionrequest.h"
 #include "suggestionsteps.h"
 
@@ -163,16 +164,19 @@ CompletionServer::readContext(const QJsonObject &request,
 {
     const GetCompletionParams params = paramsOf(request);
     const Utils::FilePath filePath = Utils::FilePath::fromString(QUrl(params.uri()).toLocalFile());
-    TextEditor::TextDocument *textDocument
-        = m_documentLookup ? m_documentLookup(filePath)
-                           : TextEditor::TextDocument::textDocumentForFilePath(filePath);
-    if (!textDocument) {
-        log(QStringLiteral("Error: Document is not available for") + filePath.toString());
-        return {};
-    }
     const Position position = params.position();
-    return DocumentContextReader(textDocument, settings)
-        .prepareContext(position.line(), position.character());
+    if (m_fileLookup) {
+        if (const FileText *file = m_fileLookup(filePath)) {
+            return DocumentContextReader(*file, settings)
+                .prepareContext(position.line(), position.character());
+        }
+    } else if (TextEditor::TextDocument *textDocument
+               = TextEditor::TextDocument::textDocumentForFilePath(filePath)) {
+        return DocumentContextReader(textDocument, settings)
+            .prepareContext(position.line(), position.character());
+    }
+    log(QStringLiteral("Error: Document is not available for") + filePath.toString());
+    return {};
 }
 
 // Reads top to bottom as the request's road: the settings and the context taken as values, the

@@ -15,11 +15,9 @@
 
 #include <functional>
 
-namespace TextEditor {
-class TextDocument;
-}
-
 namespace Tesselo {
+
+class FileText;
 
 // The completion client's language server, in the same process, on the GUI thread. It answers
 // the protocol's lifecycle messages itself and turns each "getCompletionsCycling" request into a
@@ -69,9 +67,10 @@ public:
     // The handler the model requests go through, for tools that watch them.
     LLMCore::RequestHandler &modelRequests() { return requestHandler; }
 
-    // Where requests find their documents; by default the editor's open documents.
-    using DocumentLookup = std::function<TextEditor::TextDocument *(const Utils::FilePath &)>;
-    void setDocumentLookup(const DocumentLookup &lookup) { m_documentLookup = lookup; }
+    // Where requests find the text of their files in place of the editors' open documents (a
+    // tool's files that no editor has open); null for a file it does not have.
+    using FileLookup = std::function<const FileText *(const Utils::FilePath &)>;
+    void setFileLookup(const FileLookup &lookup) { m_fileLookup = lookup; }
 
 signals:
     void answered(const QJsonObject &message);
@@ -80,7 +79,7 @@ private:
     QMap<QString, qint64> requestStartTimes;
     // What the steps from reply to suggestion need of each request sent, by request id.
     QHash<QString, SuggestionContext> m_suggestionContexts;
-    DocumentLookup m_documentLookup;
+    FileLookup m_fileLookup;
     LLMCore::RequestHandler requestHandler{this};
 };
 

@@ -2,19 +2,14 @@
 
 #include <coreplugin/editormanager/documentmodel.h>
 #include <coreplugin/editormanager/editormanager.h>
+#include <texteditor/host/textfile.h>
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
-#include <QMimeDatabase>
 #include <QPlainTextDocumentLayout>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QTextDocument>
 
 namespace TextEditor {
-
-// Files are read whole into the editor; a larger one is refused rather than freezing the host.
-static constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
 namespace {
 
@@ -82,33 +77,21 @@ void TextDocument::setPlainText(const QString &text)
 
 bool TextDocument::open(QString *errorString, const Utils::FilePath &filePath)
 {
-    auto fail = [errorString](const QString &reason) {
+    const Utils::expected_str<Host::TextFile> file = Host::readTextFile(filePath);
+    if (!file) {
         if (errorString)
-            *errorString = reason;
+            *errorString = file.error();
         return false;
-    };
-    QFile file(filePath.toString());
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    if (file.size() > maxFileSize)
-        return fail(tr("the file is larger than %1 MiB.").arg(maxFileSize / (1024 * 1024)));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    m_fileReadOnly = decoder.hasError();
-    m_windowsLineEnds = text.contains(QLatin1String("\r\n"));
-    if (m_windowsLineEnds)
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    }
+    m_fileReadOnly = file->notUtf8;
+    m_windowsLineEnds = file->windowsLineEnds;
 
     setFilePath(filePath);
-    setMimeType(QMimeDatabase().mimeTypeForFileNameAndData(filePath.toString(), bytes).name());
+    setMimeType(file->mimeType);
     {
         // The text a file brings is no edit.
         const QSignalBlocker blocker(this);
-        m_document->setPlainText(text);
+        m_document->setPlainText(file->text);
     }
     m_document->setModified(false);
     emit changed();

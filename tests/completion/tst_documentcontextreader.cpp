@@ -1,5 +1,6 @@
 #include "completion/changesmanager.h"
 #include "completion/documentcontextreader.h"
+#include "completion/filetext.h"
 #include "settings/codecompletionsettings.h"
 #include "settings/requestsettings.h"
 
@@ -15,6 +16,7 @@
 
 using Tesselo::CopyrightInfo;
 using Tesselo::DocumentContextReader;
+using Tesselo::FileText;
 using TextEditor::TextDocument;
 
 namespace {
@@ -30,6 +32,11 @@ DocumentContextReader readerOf(TextDocument *document)
     return DocumentContextReader(document, Tesselo::Settings::completionRequestSettings().context);
 }
 
+DocumentContextReader readerOf(const FileText &file)
+{
+    return DocumentContextReader(file, Tesselo::Settings::completionRequestSettings().context);
+}
+
 std::unique_ptr<TextDocument> documentWith(const QString &text)
 {
     auto document = std::make_unique<TextDocument>();
@@ -37,6 +44,12 @@ std::unique_ptr<TextDocument> documentWith(const QString &text)
     document->setMimeType("text/x-c++src");
     document->setPlainText(text);
     return document;
+}
+
+// The same text as a file no editor has open.
+FileText fileWith(const QString &text)
+{
+    return FileText(Utils::FilePath::fromString("/project/src/main.cpp"), "text/x-c++src", text);
 }
 
 // "L0\nL1\n...": lines that name their own number.
@@ -135,11 +148,13 @@ private slots:
         settings().ccReadStringsBeforeCursor.setValue(before);
         settings().ccReadStringsAfterCursor.setValue(after);
         const auto document = documentWith(text);
-        const Tesselo::LLMCore::ContextData context
-            = readerOf(document.get()).prepareContext(line, column);
-        QCOMPARE(context.prefix, prefix);
-        QCOMPARE(context.suffix, suffix);
-        QCOMPARE(context.systemPrompt, QString());
+        const FileText file = fileWith(text);
+        for (const DocumentContextReader &reader : {readerOf(document.get()), readerOf(file)}) {
+            const Tesselo::LLMCore::ContextData context = reader.prepareContext(line, column);
+            QCOMPARE(context.prefix, prefix);
+            QCOMPARE(context.suffix, suffix);
+            QCOMPARE(context.systemPrompt, QString());
+        }
     }
 
     void aCopyrightHeaderIsLeftOutOfThePrefix_data()
@@ -187,14 +202,17 @@ private slots:
         QFETCH(int, prefixStart);
 
         const auto document = documentWith(text);
-        const DocumentContextReader reader = readerOf(document.get());
-        QCOMPARE(reader.copyrightInfo(), (CopyrightInfo{headerStart, headerEnd, headerStart >= 0}));
+        const FileText file = fileWith(text);
         const QString expected
             = text.split('\n').mid(prefixStart, line - prefixStart + 1).join('\n');
-        QCOMPARE(reader.prepareContext(line, 99).prefix, expected);
-
-        settings().ccReadFullFile.setValue(true);
-        QCOMPARE(reader.prepareContext(line, 99).prefix, expected);
+        for (const bool fullFile : {false, true}) {
+            settings().ccReadFullFile.setValue(fullFile);
+            for (const DocumentContextReader &reader : {readerOf(document.get()), readerOf(file)}) {
+                QCOMPARE(reader.copyrightInfo(),
+                         (CopyrightInfo{headerStart, headerEnd, headerStart >= 0}));
+                QCOMPARE(reader.prepareContext(line, 99).prefix, expected);
+            }
+        }
     }
 
     // The scan stops once the first run of notices has ended and is kept until the document
@@ -239,6 +257,8 @@ private slots:
         QCOMPARE(readerOf(document.get()).copyrightInfo(), full);
         // Read again from the kept result.
         QCOMPARE(readerOf(document.get()).detectCopyrightHeader(), full);
+        const FileText file = fileWith(text);
+        QCOMPARE(readerOf(file).detectCopyrightHeader(), full);
     }
 
     // The kept result survives only changes that cannot alter it.
@@ -491,6 +511,66 @@ private slots:
                 QTextCursor cursor(blockAt(line));
                 cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
                 cursor.removeSelectedText();
+            }
+        }
+    }
+
+    // A file no editor has open is read from its text, without a text document: it reads as
+    // the same text in a document does, whatever its line ends, at every place and setting.
+    void aFileReadsAsTheSameTextInADocument_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("empty") << "";
+        QTest::newRow("one line") << "int x;";
+        QTest::newRow("a line end at the end") << "a\nb\n";
+        QTest::newRow("line ends only") << "\n\n\n";
+        QTest::newRow("carriage returns alone and before line feeds") << "a\rb\r\nc\n\rd\r";
+        QTest::newRow("paragraph separators and frame marks") << "a\u2029b\uFDD0c\uFDD1d";
+        QTest::newRow("line separators, no-break spaces and tabs stay in their lines")
+            << "a\u2028b\n\u00A0c\td";
+        QTest::newRow("a header ended by carriage returns")
+            << "// (c) A\r// (c) B\r\rint x;\r// (c) C\r" + numberedLines(10);
+        QTest::newRow("a block comment across mixed line ends")
+            << "x\r/* Copyright\u2029 A\r\n */\nint y;\n" + numberedLines(5);
+        QTest::newRow("a year and a name across a line end")
+            << "/* 2020 Jane\rDoe */\nint a;\n" + numberedLines(5);
+    }
+
+    void aFileReadsAsTheSameTextInADocument()
+    {
+        QFETCH(QString, text);
+        const auto document = documentWith(text);
+        const FileText file = fileWith(text);
+        const QTextDocument *qtext = document->document();
+        QCOMPARE(file.lineCount(), qtext->blockCount());
+        for (int line = 0; line < file.lineCount(); ++line)
+            QCOMPARE(file.line(line).toString(), qtext->findBlockByNumber(line).text());
+
+        settings().ccUseFilePathInContext.setValue(true);
+        for (const bool fullFile : {false, true}) {
+            settings().ccReadFullFile.setValue(fullFile);
+            for (const int count : {0, 1, 3}) {
+                settings().ccReadStringsBeforeCursor.setValue(count);
+                settings().ccReadStringsAfterCursor.setValue(count);
+                const DocumentContextReader inDocument = readerOf(document.get());
+                const DocumentContextReader inFile = readerOf(file);
+                QCOMPARE(inFile.detectCopyrightHeader(), inDocument.detectCopyrightHeader());
+                for (int line = -1; line <= file.lineCount() + 1; ++line) {
+                    for (const int column : {-1, 0, 1, 2, 99}) {
+                        const auto expected = inDocument.prepareContext(line, column);
+                        const auto actual = inFile.prepareContext(line, column);
+                        const QByteArray where = QStringLiteral("line %1, column %2, %3 lines%4")
+                                                     .arg(line)
+                                                     .arg(column)
+                                                     .arg(count)
+                                                     .arg(fullFile ? ", full file" : "")
+                                                     .toUtf8();
+                        QVERIFY2(actual.prefix == expected.prefix, where);
+                        QVERIFY2(actual.suffix == expected.suffix, where);
+                        QVERIFY2(actual.systemPrompt == expected.systemPrompt, where);
+                    }
+                }
             }
         }
     }
