@@ -22,8 +22,6 @@ ChatWidget::ChatWidget(QWidget *parent, const QString &surface)
     volatile auto registration = &qml_register_types_ChatView;
     Q_UNUSED(registration)
     setResizeMode(QQuickWidget::SizeRootObjectToView);
-    // Where the module's qmldir lies among the resources; this Qt does not look there itself.
-    engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The conversation is reopened once the scene is ready, which may be after setSource returns.
     connect(this, &QQuickWidget::statusChanged, this, [this, surface](QQuickWidget::Status status) {
         if (status == QQuickWidget::Ready && !surface.isEmpty()) {
@@ -36,6 +34,20 @@ ChatWidget::ChatWidget(QWidget *parent, const QString &surface)
             Logger::instance().log(QStringLiteral("Chat view: %1").arg(error.toString()), true);
     });
     setFocusPolicy(Qt::StrongFocus);
+}
+
+// The scene is loaded when it is first needed: shown, or asked for. Not in the constructor: the
+// first Qt Quick widget put into a window makes Qt create that window's native window anew, and
+// keys typed meanwhile are lost with the old one. Made without its scene, the widget is put into
+// its place at once, so the window is made anew right after the chat was asked for, and keys
+// typed while the scene loads wait for the new window.
+void ChatWidget::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    // Where the module's qmldir lies among the resources; this Qt does not look there itself.
+    engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     setSource(QUrl(QStringLiteral("qrc:/qt/qml/ChatView/qml/RootItem.qml")));
 }
 
@@ -53,6 +65,7 @@ void ChatWidget::focusInEvent(QFocusEvent *event)
 
 void ChatWidget::showEvent(QShowEvent *event)
 {
+    ensureLoaded();
     QQuickWidget::showEvent(event);
     // A chat comes into view because the user opened it, to type in it. The first scene shown in
     // a window makes Qt create that window anew, which drops the keyboard focus: so the focus is
@@ -69,6 +82,7 @@ void ChatWidget::showEvent(QShowEvent *event)
 
 void ChatWidget::clear()
 {
+    ensureLoaded();
     if (QQuickItem *root = rootObject())
         QMetaObject::invokeMethod(root, "requestClear");
 }
@@ -79,8 +93,9 @@ void ChatWidget::scrollToBottom()
         QMetaObject::invokeMethod(root, "scrollToBottom");
 }
 
-ChatRootView *ChatWidget::rootView() const
+ChatRootView *ChatWidget::rootView()
 {
+    ensureLoaded();
     return qobject_cast<ChatRootView *>(rootObject());
 }
 

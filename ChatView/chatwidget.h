@@ -23,8 +23,9 @@ public:
     // Brings the newest message into view once the scene has laid itself out.
     Q_INVOKABLE void scrollToBottom();
 
-    // The scene's root; null only if the document failed to load (the errors are logged).
-    ChatRootView *rootView() const;
+    // The scene's root, the scene loaded first if it is not yet; null only if the document
+    // failed to load (the errors are logged).
+    ChatRootView *rootView();
 
 protected:
     // Keyboard focus given to the chat goes to its input, so typing right away is not lost.
@@ -32,7 +33,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void ensureLoaded();
     void focusInput();
+
+    bool m_loaded = false;
 };
 
 } // namespace Tesselo::Chat

@@ -29,6 +29,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <QTemporaryDir>
@@ -554,6 +555,33 @@ private slots:
     }
 
     // Opening a chat puts the keyboard in its input: typing at once is not lost.
+    // Qt makes a window's native window anew for its first Qt Quick widget, and keys typed
+    // before that are lost with the old one. So a chat widget is put into its place before its
+    // scene loads: the scene comes when the widget is first shown, or asked for, and keys typed
+    // while it loads wait for the new window.
+    void aChatLoadsItsSceneOnlyOnceShownOrAskedFor()
+    {
+        QWidget window;
+        auto layout = new QVBoxLayout(&window);
+        window.resize(500, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto chat = new ChatWidget(nullptr, QString());
+        QCOMPARE(chat->status(), QQuickWidget::Null);
+        layout->addWidget(chat);
+        QCOMPARE(chat->status(), QQuickWidget::Null);
+        QVERIFY(!chat->rootObject());
+        chat->show();
+        QCOMPARE(chat->status(), QQuickWidget::Ready);
+        QTRY_VERIFY(findItem(chat->rootView(), "messageInput")->hasActiveFocus());
+
+        // Asked for, a chat never shown loads its scene there and then.
+        ChatWidget hidden;
+        QVERIFY(hidden.rootView());
+        QCOMPARE(hidden.status(), QQuickWidget::Ready);
+    }
+
     void aShownChatTakesTheKeyboardInItsInput()
     {
         ChatRootView *root = m_widget->rootView();
