@@ -2,11 +2,45 @@
 
 #include "chatviewlibrary.h"
 
-#include <QWidget>
-
 #include "llmcore/tesselotr.h"
 
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
 namespace Tesselo::Chat {
+
+namespace {
+
+// What the pane gives the output area: an empty holder, cheap to make whenever the area asks
+// for it (the platform asks for every pane's widget at start-up). The chat surface, and with
+// it the chat view library and Qt Quick, comes into it when it is first shown.
+class ChatHolder : public QWidget
+{
+public:
+    explicit ChatHolder(std::function<void()> firstShown)
+        : m_firstShown(std::move(firstShown))
+    {
+        auto layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_firstShown)
+            std::exchange(m_firstShown, {})();
+    }
+
+private:
+    std::function<void()> m_firstShown;
+};
+
+} // namespace
 
 ChatOutputPane::ChatOutputPane(QObject *parent)
     : Core::IOutputPane(parent)
@@ -18,19 +52,30 @@ ChatOutputPane::ChatOutputPane(QObject *parent)
 
 ChatOutputPane::~ChatOutputPane()
 {
-    delete m_chatWidget;
+    delete m_holder;
 }
 
-// The chat's Qt Quick scene, and the library it lives in, are loaded when the area first shows
-// the pane, not when the plug-in starts: most sessions never open a chat.
 QWidget *ChatOutputPane::outputWidget(QWidget *parent)
 {
     Q_UNUSED(parent)
-    if (!m_chatWidget && !m_widgetMade) {
+    if (!m_holder && !m_widgetMade) {
         m_widgetMade = true;
-        m_chatWidget = ChatViewLibrary::createChat(QStringLiteral("outputPane"));
+        m_holder = new ChatHolder([this] { makeChat(); });
     }
-    return m_chatWidget;
+    return m_holder;
+}
+
+// Most sessions never open a chat: its scene, and the library it lives in, are loaded when the
+// pane is first shown, not when the plug-in starts or the area asks for the pane's widget.
+void ChatOutputPane::makeChat()
+{
+    if (m_chatWidget || !m_holder)
+        return;
+    m_chatWidget = ChatViewLibrary::createChat(QStringLiteral("outputPane"));
+    m_holder->layout()->addWidget(m_chatWidget);
+    m_holder->setFocusProxy(m_chatWidget);
+    // Shown within a shown holder: it takes the keyboard as any chat does when opened.
+    m_chatWidget->show();
 }
 
 QList<QWidget *> ChatOutputPane::toolBarWidgets() const
@@ -51,7 +96,10 @@ void ChatOutputPane::visibilityChanged(bool visible)
 {
     // Shown, it also takes the keyboard (ChatWidget::showEvent), whether opened by its button
     // or its shortcut.
-    if (!visible || !m_chatWidget)
+    if (!visible)
+        return;
+    makeChat();
+    if (!m_chatWidget)
         return;
     if (ChatViewFactory *chatView = ChatViewLibrary::factory())
         chatView->scrollChatToBottom(m_chatWidget);

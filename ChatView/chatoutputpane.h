@@ -7,8 +7,9 @@
 namespace Tesselo::Chat {
 
 // The chat as a pane of the host's bottom output area, "Tesselo Chat", with a conversation of
-// its own. The pane makes its chat widget when the area first asks for it (loading the chat
-// view library then) and owns it for as long as it lives.
+// its own. The area gets a light holder whenever it asks for the pane's widget; the chat widget
+// comes into it when the pane is first shown (loading the chat view library then). The pane
+// owns both for as long as it lives.
 class ChatOutputPane : public Core::IOutputPane
 {
     Q_OBJECT
@@ -30,12 +31,15 @@ public:
     void goToNext() override;
     void goToPrev() override;
 
-    // Null until the area asked for the pane's widget: the chat view library's surface, or the
-    // text saying why the library could not be loaded.
+    // Null until the pane was first shown: the chat view library's surface, or the text saying
+    // why the library could not be loaded.
     QWidget *chatWidget() const { return m_chatWidget; }
 
 private:
+    void makeChat();
+
     // Guarded: the output area may delete the widget it was given when it goes first.
+    QPointer<QWidget> m_holder;
     QPointer<QWidget> m_chatWidget;
     // Made once: a widget the area deleted is not made again.
     bool m_widgetMade = false;

@@ -127,6 +127,12 @@ private slots:
         };
         QCOMPARE(quickWidgets(), 0);
         QVERIFY(!m_pane->chatWidget());
+        // The platform asks every pane for its widget at start-up: that is not yet the chat.
+        QWidget *holder = m_pane->outputWidget(nullptr);
+        QVERIFY(holder);
+        QCOMPARE(m_pane->outputWidget(nullptr), holder);
+        QVERIFY(!m_pane->chatWidget());
+        QCOMPARE(quickWidgets(), 0);
 
         m_window->outputPaneArea()->showPane("TesseloChat");
         QVERIFY(m_pane->chatWidget());
@@ -148,7 +154,7 @@ private slots:
         Settings::chatAssistantSettings().useChatSystemPrompt.setValue(false);
         Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
         area->showPane("TesseloChat");
-        ChatModel *model = modelOf(area->pane("TesseloChat"));
+        ChatModel *model = modelOf(m_pane->chatWidget());
         QVERIFY(model);
         fill(model, 4);
         QQuickItem *badge = findItem(paneChat()->rootView(), "tokenBadge");
@@ -178,7 +184,7 @@ private slots:
     {
         Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
         area->showPane("TesseloChat");
-        fill(modelOf(area->pane("TesseloChat")), 40);
+        fill(modelOf(m_pane->chatWidget()), 40);
         QQuickItem *list = findItem(paneChat()->rootView(), "messageList");
         QTRY_VERIFY(list->property("atYEnd").toBool());
         // Let the scrolls already scheduled run before the user takes over.
@@ -207,7 +213,7 @@ private slots:
     {
         Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
         area->showPane("TesseloChat");
-        ChatModel *paneModel = modelOf(area->pane("TesseloChat"));
+        ChatModel *paneModel = modelOf(m_pane->chatWidget());
         fill(paneModel, 2);
         Core::Internal::NavigationWidget *sideBar = m_window->navigationWidget();
         QVERIFY(!sideBar->view("TesseloChat"));
@@ -273,10 +279,13 @@ private slots:
 private:
     ChatWidget *paneChat() const { return qobject_cast<ChatWidget *>(m_pane->chatWidget()); }
 
-    // The pane's chat as the output area would first ask for it.
+    // The pane's chat as the output area first shows it: it asks for the pane's widget, then
+    // tells the pane it is shown.
     ChatRootView *paneRoot() const
     {
-        return qobject_cast<ChatWidget *>(m_pane->outputWidget(nullptr))->rootView();
+        m_pane->outputWidget(nullptr);
+        m_pane->visibilityChanged(true);
+        return paneChat()->rootView();
     }
 
     QTemporaryDir m_files;

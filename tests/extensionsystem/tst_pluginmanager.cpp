@@ -333,7 +333,9 @@ private slots:
         QVERIFY2(!mappedLibraries().contains("/libQt6Quick.so"), qPrintable(mappedLibraries()));
         QVERIFY(!mappedLibraries().contains(chatViewLibrary));
         window->outputPaneArea()->showPane("TesseloChat");
-        QWidget *chat = window->outputPaneArea()->pane("TesseloChat");
+        QWidget *pane = window->outputPaneArea()->pane("TesseloChat");
+        QVERIFY(pane);
+        QWidget *chat = pane->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(chat);
         QVERIFY2(chat->inherits("QQuickWidget"), chat->metaObject()->className());
         QVERIFY(mappedLibraries().contains(chatViewLibrary));

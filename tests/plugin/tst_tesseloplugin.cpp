@@ -119,7 +119,7 @@ private slots:
         Core::ActionManager::command("Tesselo.OpenChat")->action()->trigger();
         Core::Internal::OutputPaneArea *area = m_window->outputPaneArea();
         QVERIFY(area->isPaneVisible("TesseloChat"));
-        auto pane = qobject_cast<QLabel *>(area->pane("TesseloChat"));
+        auto pane = area->pane("TesseloChat")->findChild<QLabel *>("chatViewError");
         QVERIFY(pane);
         QCOMPARE(pane->objectName(), QString("chatViewError"));
         QVERIFY2(pane->text().contains("The chat view library " + expectedPath
