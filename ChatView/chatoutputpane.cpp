@@ -15,8 +15,8 @@ namespace Tesselo::Chat {
 namespace {
 
 // What the pane gives the output area: an empty holder, cheap to make whenever the area asks
-// for it (the platform asks for every pane's widget at start-up). The chat surface, and with
-// it the chat view library and Qt Quick, comes into it when it is first shown.
+// for it (the platform's output area may ask for every pane's widget at start-up). The chat
+// surface, and with it the chat view library and Qt Quick, comes into it when it is first shown.
 class ChatHolder : public QWidget
 {
 public:

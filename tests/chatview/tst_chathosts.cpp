@@ -127,7 +127,8 @@ private slots:
         };
         QCOMPARE(quickWidgets(), 0);
         QVERIFY(!m_pane->chatWidget());
-        // The platform asks every pane for its widget at start-up: that is not yet the chat.
+        // The platform's output area may ask every pane for its widget at start-up: that is not
+        // yet the chat.
         QWidget *holder = m_pane->outputWidget(nullptr);
         QVERIFY(holder);
         QCOMPARE(m_pane->outputWidget(nullptr), holder);
